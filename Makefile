@@ -1,0 +1,29 @@
+# The two commands of the project: `make test` and `make demo`.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all bootstrap configure build test demo clean
+
+all: build
+
+bootstrap:
+	@scripts/bootstrap
+
+$(BUILD)/build.ninja: | bootstrap
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake $(CMAKE_FLAGS)
+
+configure: $(BUILD)/build.ninja
+
+build: bootstrap configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	scripts/with-wine ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 120
+
+demo: build
+	scripts/with-wine scripts/demo $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,113 @@
+// The production channel store: calls into RLUChannel.dll, which sits beside this module.
+#include <cstring>
+
+#include "channelstore/ChannelStore.h"
+#include "channelstore/RLUChannelExports.h"
+#include "com/Handles.h"
+#include "com/ModulePath.h"
+
+namespace rlu {
+namespace {
+
+// Answer of every call when the library or one of its functions is missing.
+constexpr int kUnavailable = -1;
+
+class ChannelStoreLibrary final : public ChannelStore {
+ public:
+  ChannelStoreLibrary() {
+    const std::string path = ThisModuleFolder() + "RLUChannel.dll";
+    library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    bind(initialize_, "CHANNEL_Initialize");
+    bind(clean_, "CHANNEL_Clean");
+    bind(useProfile_, "SetUseWindowsProfileFunctions");
+    bind(getString_, "CHANNEL_GetPrivateProfileString");
+    bind(writeString_, "CHANNEL_WritePrivateProfileString");
+    bind(getInfo_, "CHANNEL_GetInfo");
+    bind(setInfo_, "CHANNEL_SetInfo");
+    bind(getAttribute_, "CHANNEL_GetChannelAttribute");
+    bind(setAttribute_, "CHANNEL_SetChannelAttribute");
+    bind(isShared_, "CHANNEL_IsDownloadShared");
+    bind(timeToText_, "CHANNEL_Time_t_ToINIStr");
+    bind(boolString_, "CHANNEL_Bool_String");
+  }
+
+  void initialize() override {
+    if (initialize_) initialize_();
+  }
+  void clean() override {
+    if (clean_) clean_();
+  }
+  void setUseWindowsProfileFunctions(int use) override {
+    if (useProfile_) useProfile_(use);
+  }
+  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                unsigned size, const char* file) override {
+    if (!getString_) return clearAndFail(buffer, size);
+    return getString_(section, key, defaultValue, buffer, size, file);
+  }
+  int writeString(const char* section, const char* key, const char* value, const char* file) override {
+    return writeString_ ? writeString_(section, key, value, file) : kUnavailable;
+  }
+  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
+    if (!getInfo_) return clearAndFail(buffer, size);
+    return getInfo_(file, number, buffer, size);
+  }
+  int setInfo(const char* file, int number, const char* value) override {
+    return setInfo_ ? setInfo_(file, number, value) : kUnavailable;
+  }
+  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
+                          unsigned size) override {
+    if (!getAttribute_) return clearAndFail(buffer, size);
+    return getAttribute_(file, channel, number, buffer, size);
+  }
+  int setChannelAttribute(const char* file, const char* channel, int number, const char* value) override {
+    return setAttribute_ ? setAttribute_(file, channel, number, value) : kUnavailable;
+  }
+  int isDownloadShared(const char* file, const char* channel, char* buffer, unsigned size) override {
+    return isShared_ ? isShared_(file, channel, buffer, size) : 0;
+  }
+  void timeToText(char* buffer, long long time) override {
+    if (timeToText_) {
+      timeToText_(buffer, time);
+    } else if (buffer) {
+      buffer[0] = '\0';
+    }
+  }
+  bool boolString(const char* text) override { return boolString_ && boolString_(text) != 0; }
+
+ private:
+  template <typename Function>
+  void bind(Function*& slot, const char* name) {
+    slot = library_ ? reinterpret_cast<Function*>(
+                          reinterpret_cast<void*>(::GetProcAddress(library_.get(), name)))
+                    : nullptr;
+  }
+  static int clearAndFail(char* buffer, unsigned size) {
+    if (buffer && size) buffer[0] = '\0';
+    return kUnavailable;
+  }
+
+  UniqueModule library_;
+  decltype(::CHANNEL_Initialize)* initialize_ = nullptr;
+  decltype(::CHANNEL_Clean)* clean_ = nullptr;
+  decltype(::SetUseWindowsProfileFunctions)* useProfile_ = nullptr;
+  decltype(::CHANNEL_GetPrivateProfileString)* getString_ = nullptr;
+  decltype(::CHANNEL_WritePrivateProfileString)* writeString_ = nullptr;
+  decltype(::CHANNEL_GetInfo)* getInfo_ = nullptr;
+  decltype(::CHANNEL_SetInfo)* setInfo_ = nullptr;
+  decltype(::CHANNEL_GetChannelAttribute)* getAttribute_ = nullptr;
+  decltype(::CHANNEL_SetChannelAttribute)* setAttribute_ = nullptr;
+  decltype(::CHANNEL_IsDownloadShared)* isShared_ = nullptr;
+  decltype(::CHANNEL_Time_t_ToINIStr)* timeToText_ = nullptr;
+  decltype(::CHANNEL_Bool_String)* boolString_ = nullptr;
+};
+
+}  // namespace
+
+ChannelStore& ProductionChannelStore() {
+  // Loaded once per process and kept until the process ends.
+  static ChannelStoreLibrary* store = new ChannelStoreLibrary();
+  return *store;
+}
+
+}  // namespace rlu
