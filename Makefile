@@ -3,7 +3,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all bootstrap configure build test demo clean
+.PHONY: all bootstrap configure build test demo bench clean
 
 all: build
 
@@ -27,3 +27,7 @@ demo: build
 
 clean:
 	rm -rf $(BUILD)
+
+# Benchmarks print each result beside a floor measured in the same run.
+bench: build
+	scripts/with-wine scripts/run-benchmarks $(BUILD)

@@ -26,3 +26,19 @@ function(rlu_add_gtest name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
 endfunction()
+
+# rlu_add_library(<folder> SOURCES ... [DEPS <other folders>...] [LIBS <system libraries>...])
+# One folder of the core: the static library rlu_<folder>, compiled as part of RLUServiceMgr.dll.
+function(rlu_add_library folder)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  set(target rlu_${folder})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${RLU_WARNINGS})
+  # Classes exported by the DLL are declared with RLUSERVICEMGR_API: exported when the core is
+  # compiled, plain for the unit tests that link the core statically.
+  target_compile_definitions(${target} PRIVATE RLUSERVICEMGR_BUILD INTERFACE RLUSERVICEMGR_STATIC)
+  list(TRANSFORM ARG_DEPS PREPEND rlu_)
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY RLU_CORE_LIBS ${target})
+endfunction()
