@@ -1,11 +1,13 @@
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no edit here.
+# Folders named in the cache list RLU_SKIP are left out (to build part of the tree).
+set(RLU_SKIP "" CACHE STRING "Folder names to leave out of the build")
 function(rlu_add_subdirectories dir)
   cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir}
        ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
   list(SORT children)
   foreach(child IN LISTS children)
-    if(NOT child IN_LIST ARG_EXCLUDE AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+    if(NOT child IN_LIST ARG_EXCLUDE AND NOT child IN_LIST RLU_SKIP AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
       add_subdirectory(${dir}/${child})
     endif()
   endforeach()

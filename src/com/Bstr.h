@@ -1,6 +1,7 @@
 // Owner of one BSTR (freed with SysFreeString). A null Bstr is a valid, empty value.
 #pragma once
 
+#include <windows.h>
 #include <oleauto.h>
 
 #include <new>

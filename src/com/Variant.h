@@ -1,6 +1,7 @@
 // Owner of one VARIANT (cleared with VariantClear).
 #pragma once
 
+#include <windows.h>
 #include <oleauto.h>
 
 #include <new>
