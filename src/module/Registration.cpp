@@ -12,11 +12,10 @@
 #include "com/ComPtr.h"
 #include "com/HResult.h"
 #include "com/RegistryScript.h"
+#include "servicemanager/TypeLibraryVersion.h"
 
 namespace rlu::module {
 namespace {
-
-constexpr LCID kTypeLibLocale = 1033;
 
 HRESULT ModulePath(HINSTANCE instance, std::wstring* path) {
   path->assign(MAX_PATH, L'\0');
@@ -84,7 +83,8 @@ HRESULT UnregisterServer(HINSTANCE instance) noexcept {
     std::wstring path;
     RLU_RETURN_IF_FAILED(ModulePath(instance, &path));
     const HRESULT scripts = RunScripts(instance, path, ScriptMode::Unregister);
-    const HRESULT typeLibrary = ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, 1, 0, kTypeLibLocale, SYS_WIN64);
+    const HRESULT typeLibrary = ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, kTypeLibMajor, kTypeLibMinor,
+                                                   kTypeLibLocale, SYS_WIN64);
     return FAILED(scripts) ? scripts : typeLibrary;
   });
 }

@@ -1,6 +1,7 @@
 #include "servicemanager/CServiceManager.h"
 
 #include "com/ComPtr.h"
+#include "servicemanager/TypeLibraryVersion.h"
 
 HRESULT CServiceManager::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
   if (outer) {
@@ -69,7 +70,8 @@ STDMETHODIMP CServiceManager::GetClassInfo(ITypeInfo** info) noexcept {
   if (!info) return E_POINTER;
   *info = nullptr;
   rlu::ComPtr<ITypeLib> library;
-  const HRESULT loaded = ::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, 1, 0, LOCALE_USER_DEFAULT, library.put());
+  const HRESULT loaded = ::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, rlu::kTypeLibMajor, rlu::kTypeLibMinor,
+                                        rlu::kTypeLibLocale, library.put());
   if (FAILED(loaded)) return loaded;
   return library->GetTypeInfoOfGuid(CLSID_CServiceManager, info);
 }
