@@ -1,0 +1,29 @@
+// The update agent's side of the global status: owns the section (it exists as long as this
+// object does) and writes whole blocks into it under the status mutex.
+#pragma once
+
+#include "com/Handles.h"
+#include "coordination/GlobalStatusBlock.h"
+#include "coordination/StatusObjectNames.h"
+
+namespace rlu {
+
+class GlobalStatusWriter {
+ public:
+  GlobalStatusWriter() noexcept = default;
+  GlobalStatusWriter(const GlobalStatusWriter&) = delete;
+  GlobalStatusWriter& operator=(const GlobalStatusWriter&) = delete;
+
+  // Creates the section (or opens the one that exists) and the mutex. A new section starts with
+  // an empty block: size 112, everything else zero.
+  HRESULT Create(const StatusObjectNames& names = GlobalStatusObjectNames()) noexcept;
+  // E_INVALIDARG for a block a reader could not trust; ERROR_TIMEOUT when the mutex stays busy.
+  HRESULT Write(const GlobalStatusBlock& block) noexcept;
+
+ private:
+  UniqueHandle mutex_;
+  UniqueHandle section_;
+  UniqueMappedView view_;
+};
+
+}  // namespace rlu

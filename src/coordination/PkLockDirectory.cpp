@@ -1,0 +1,105 @@
+#include "coordination/PkLockDirectory.h"
+
+#include <cstring>
+#include <new>
+
+#include "com/Handles.h"
+
+const char* const PkLockDirectory::LockFileName = ".RLLock.lck";
+const char* const PkLockDirectory::LockFileMessage = "Ravenledge Lock File - Do Not Delete!\n\n";
+const char* const PkLockDirectory::LockFileAttrib = "a+";
+
+namespace {
+
+bool FileExists(const char* path) {
+  WIN32_FIND_DATAA found;
+  rlu::UniqueFindHandle search(::FindFirstFileA(path, &found));
+  return search.valid();
+}
+
+HANDLE OpenExclusive(const char* path, DWORD disposition) {
+  return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+PkLockDirectory::PkLockDirectory()
+    : lockFilePath_(nullptr),
+      locked_(0),
+      fileHandle_(INVALID_HANDLE_VALUE),
+      deleteAfterUnlock_(0) {}
+
+PkLockDirectory::~PkLockDirectory() {
+  UnlockDirectory();
+  FreePath();
+}
+
+void PkLockDirectory::FreePath() {
+  delete[] lockFilePath_;
+  lockFilePath_ = nullptr;
+}
+
+int PkLockDirectory::SetLockDirectory(const char* directory) {
+  // A new path under a held lock would make the unlock close one file and delete another.
+  if (locked_) return 0;
+  FreePath();
+  // An empty directory would put the lock file at the root of the current drive.
+  if (directory == nullptr || *directory == '\0') return 0;
+  const size_t length = std::strlen(directory);
+  const bool hasSeparator = directory[length - 1] == '\\';
+  const size_t pathLength = length + (hasSeparator ? 0 : 1) + std::strlen(LockFileName);
+  // Windows' ANSI file calls take at most MAX_PATH bytes; a cut path would lock another file.
+  if (pathLength >= MAX_PATH) return 0;
+
+  lockFilePath_ = new (std::nothrow) char[length + 257];
+  if (lockFilePath_ == nullptr) return 0;
+  std::memcpy(lockFilePath_, directory, length + 1);
+  if (!hasSeparator) std::strcat(lockFilePath_, "\\");
+  std::strcat(lockFilePath_, LockFileName);
+  return 1;
+}
+
+int PkLockDirectory::LockDirectory(const char* directory) {
+  if (!SetLockDirectory(directory)) return 0;
+  return LockDirectory();
+}
+
+int PkLockDirectory::LockDirectory() {
+  if (lockFilePath_ == nullptr || IsLocked()) return 0;
+  // OPEN_ALWAYS tells in one step whether the file was there, so nobody can create it between a
+  // look and the open.
+  rlu::UniqueFileHandle file(OpenExclusive(lockFilePath_, OPEN_ALWAYS));
+  if (!file) return 0;
+  if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+    const DWORD size = static_cast<DWORD>(std::strlen(LockFileMessage));
+    DWORD written = 0;
+    if (!::WriteFile(file.get(), LockFileMessage, size, &written, nullptr) || written != size) {
+      return 0;
+    }
+  }
+  fileHandle_ = file.release();
+  locked_ = 1;
+  return 1;
+}
+
+int PkLockDirectory::UnlockDirectory() {
+  if (!locked_) return 0;
+  ::CloseHandle(fileHandle_);
+  fileHandle_ = INVALID_HANDLE_VALUE;
+  if (deleteAfterUnlock_) ::DeleteFileA(lockFilePath_);
+  locked_ = 0;
+  return 0;
+}
+
+int PkLockDirectory::IsLocked() {
+  if (lockFilePath_ == nullptr || !FileExists(lockFilePath_)) return 0;
+  rlu::UniqueFileHandle probe(OpenExclusive(lockFilePath_, OPEN_EXISTING));
+  return probe ? 0 : 1;
+}
+
+int PkLockDirectory::GetDeleteAfterUnlock() { return deleteAfterUnlock_; }
+
+void PkLockDirectory::SetDeleteAfterUnlock(int deleteAfterUnlock) {
+  deleteAfterUnlock_ = deleteAfterUnlock;
+}

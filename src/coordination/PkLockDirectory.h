@@ -1,0 +1,44 @@
+// A directory lock shared by every process on the machine: the lock file ".RLLock.lck" in the
+// directory, held open without sharing while the lock lasts. Results are 1 and 0. One thread at
+// a time per object.
+#pragma once
+
+#include <windows.h>
+
+#include "RLUServiceMgrApi.h"
+
+class RLUSERVICEMGR_API PkLockDirectory {
+ public:
+  PkLockDirectory();
+  // Unlocks, then frees the path.
+  virtual ~PkLockDirectory();
+  PkLockDirectory(const PkLockDirectory&) = delete;
+  PkLockDirectory& operator=(const PkLockDirectory&) = delete;
+
+  // 1 when the lock file path was set. 0, leaving no path, for a null or empty directory or one
+  // whose lock file path would not fit MAX_PATH; 0, changing nothing, while this object is locked.
+  int SetLockDirectory(const char* directory);
+  int LockDirectory(const char* directory);
+  // 1 when the lock was taken; 0 when anyone (this object included) holds it or the file cannot
+  // be opened.
+  int LockDirectory();
+  // Always 0.
+  int UnlockDirectory();
+  // 1 while some holder has the directory locked; a lock file nobody holds open is stale.
+  int IsLocked();
+
+  int GetDeleteAfterUnlock();
+  void SetDeleteAfterUnlock(int deleteAfterUnlock);
+
+ private:
+  static const char* const LockFileName;
+  static const char* const LockFileMessage;
+  static const char* const LockFileAttrib;
+
+  void FreePath();
+
+  char* lockFilePath_;
+  int locked_;
+  HANDLE fileHandle_;
+  int deleteAfterUnlock_;
+};
