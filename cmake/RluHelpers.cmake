@@ -44,3 +44,11 @@ function(rlu_add_library folder)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY RLU_CORE_LIBS ${target})
 endfunction()
+
+# rlu_public_headers(<headers>...): headers of classes the DLL exports, shipped flat in
+# <build>/sdk/include beside the import library in <build>/sdk/lib.
+function(rlu_public_headers)
+  foreach(header IN LISTS ARGN)
+    set_property(GLOBAL APPEND PROPERTY RLU_PUBLIC_HEADERS ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+  endforeach()
+endfunction()
