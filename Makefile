@@ -23,7 +23,7 @@ test: build
 	scripts/with-wine ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 120
 
 demo: build
-	scripts/with-wine scripts/demo $(BUILD)
+	WINEPREFIX=$(abspath $(BUILD))/demo-wine scripts/with-wine scripts/demo $(BUILD)
 
 clean:
 	rm -rf $(BUILD)
