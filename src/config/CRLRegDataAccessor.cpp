@@ -1,0 +1,23 @@
+#include "config/CRLRegDataAccessor.h"
+
+#include "config/RootKind.h"
+
+namespace rlu {
+
+HKEY CRLRegDataAccessor::GetRootKey(std::uint32_t rootKind, std::uint32_t /*accessMode*/,
+                                    NodeStatus* status) const noexcept {
+  if (status) *status = NodeOk;
+  switch (rootKind) {
+    case RootProduct:
+    case RootRegistration:
+    case RootCommon:
+      return HKEY_LOCAL_MACHINE;
+    case RootUserProduct:
+    case RootUserCommon:
+      return HKEY_CURRENT_USER;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace rlu
