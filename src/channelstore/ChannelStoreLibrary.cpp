@@ -12,6 +12,9 @@ namespace {
 // Answer of every call when the library or one of its functions is missing.
 constexpr int kUnavailable = -1;
 
+static_assert(kChannelNotFound == ChannelStore::kNotFound);
+static_assert(RLUCHANNEL_TIME_TEXT_SIZE == ChannelStore::kTimeTextSize);
+
 class ChannelStoreLibrary final : public ChannelStore {
  public:
   ChannelStoreLibrary() {
@@ -45,7 +48,8 @@ class ChannelStoreLibrary final : public ChannelStore {
     if (!getString_) return clearAndFail(buffer, size);
     return getString_(section, key, defaultValue, buffer, size, file);
   }
-  int writeString(const char* section, const char* key, const char* value, const char* file) override {
+  int writeString(const char* section, const char* key, const char* value,
+                  const char* file) override {
     return writeString_ ? writeString_(section, key, value, file) : kUnavailable;
   }
   int getInfo(const char* file, int number, char* buffer, unsigned size) override {
@@ -60,10 +64,12 @@ class ChannelStoreLibrary final : public ChannelStore {
     if (!getAttribute_) return clearAndFail(buffer, size);
     return getAttribute_(file, channel, number, buffer, size);
   }
-  int setChannelAttribute(const char* file, const char* channel, int number, const char* value) override {
+  int setChannelAttribute(const char* file, const char* channel, int number,
+                          const char* value) override {
     return setAttribute_ ? setAttribute_(file, channel, number, value) : kUnavailable;
   }
-  int isDownloadShared(const char* file, const char* channel, char* buffer, unsigned size) override {
+  int isDownloadShared(const char* file, const char* channel, char* buffer,
+                       unsigned size) override {
     return isShared_ ? isShared_(file, channel, buffer, size) : 0;
   }
   void timeToText(char* buffer, long long time) override {

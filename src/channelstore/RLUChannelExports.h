@@ -1,6 +1,5 @@
 // The functions exported by the channel store library, RLUChannel.dll. The library itself
 // defines them; the service manager reaches them only through ChannelStore (ChannelStore.h).
-// Every result is 0 for success; a missing key or section answers kChannelNotFound.
 #pragma once
 
 #ifdef RLUCHANNEL_BUILD
@@ -9,6 +8,31 @@
 #define RLUCHANNEL_API extern "C" __declspec(dllimport)
 #endif
 
+// Results of the CHANNEL_* functions (CHANNEL_IsDownloadShared answers 1 or 0 instead).
+enum RLUChannelResult : int {
+  kChannelOk = 0,
+  // The channel file is missing or cannot be read; a read still copies its default.
+  kChannelFileError = 2,
+  // The value did not fit: the buffer holds as much of it as fits, NUL-terminated.
+  kChannelBufferTooSmall = 3,
+  // A null pointer, an empty name, a name with "]", "=", CR, LF or surrounding white space, a
+  // value with CR or LF, or a section name the store keeps for itself.
+  kChannelInvalidArgument = 4,
+  // A path, name or value longer than the store accepts; nothing is cut and stored.
+  kChannelTooLong = 5,
+  // The new file could not be written or could not replace the old one, which is unchanged.
+  kChannelWriteFailed = 6,
+  // Another writer held the file for longer than the store waits.
+  kChannelBusy = 7,
+  // Out of memory, or a system object the store needs could not be made.
+  kChannelInternalError = 8,
+  // No such key or section; the default was copied. Callers read it as "no value recorded".
+  kChannelNotFound = 12,
+};
+
+// Longest section or key name and longest value the store accepts, in bytes without the NUL.
+#define RLUCHANNEL_MAX_NAME_LENGTH 255
+#define RLUCHANNEL_MAX_VALUE_LENGTH 4095
 // Size of the buffer CHANNEL_Time_t_ToINIStr writes into.
 #define RLUCHANNEL_TIME_TEXT_SIZE 272
 
@@ -18,8 +42,10 @@ RLUCHANNEL_API void SetUseWindowsProfileFunctions(int use);
 RLUCHANNEL_API int CHANNEL_GetPrivateProfileString(const char* section, const char* key,
                                                    const char* defaultValue, char* buffer,
                                                    unsigned int size, const char* file);
+// A null value deletes the key.
 RLUCHANNEL_API int CHANNEL_WritePrivateProfileString(const char* section, const char* key,
                                                      const char* value, const char* file);
+// Information numbers and channel attributes that were never set read as 0 with "".
 RLUCHANNEL_API int CHANNEL_GetInfo(const char* file, int number, char* buffer, unsigned int size);
 RLUCHANNEL_API int CHANNEL_SetInfo(const char* file, int number, const char* value);
 RLUCHANNEL_API int CHANNEL_GetChannelAttribute(const char* file, const char* channel, int number,

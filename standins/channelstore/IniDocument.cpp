@@ -1,0 +1,222 @@
+#include "IniDocument.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace rlu::channel {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsProfileSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// Windows drops one pair of matching quotes around a value.
+bool HasQuotePair(std::string_view text) {
+  return text.size() >= 2 && IsQuote(text.front()) && text.back() == text.front();
+}
+
+bool NeedsQuotes(std::string_view value) {
+  return !value.empty() &&
+         (IsProfileSpace(value.front()) || IsProfileSpace(value.back()) || HasQuotePair(value));
+}
+
+}  // namespace
+
+bool IsProfileSpace(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  // Ctrl-Z counts as space for the profile reader (a DOS end-of-file mark); 0xA0 is the
+  // code page's no-break space.
+  return byte == ' ' || (byte >= '\t' && byte <= '\r') || byte == 0x1a || byte == 0xa0;
+}
+
+std::string FoldCase(std::string_view name) {
+  std::string folded(name);
+  const bool ascii = std::all_of(folded.begin(), folded.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (char& c : folded) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+  } else if (!folded.empty()) {
+    ::CharUpperBuffA(folded.data(), static_cast<DWORD>(folded.size()));
+  }
+  return folded;
+}
+
+std::string EncodeValue(std::string_view value) {
+  if (!NeedsQuotes(value)) return std::string(value);
+  std::string quoted;
+  quoted.reserve(value.size() + 2);
+  quoted += '"';
+  quoted += value;
+  quoted += '"';
+  return quoted;
+}
+
+std::string DecodeValue(std::string_view stored) {
+  std::string_view value = Trim(stored);
+  if (HasQuotePair(value)) value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+IniDocument IniDocument::Parse(std::string_view text) {
+  IniDocument document;
+  document.textSize_ = text.size();
+  if (text.starts_with(kByteOrderMark)) {
+    document.byteOrderMark_ = true;
+    text.remove_prefix(kByteOrderMark.size());
+  }
+  std::vector<Section> sections;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    const std::string_view trimmed = Trim(line);
+    const size_t close = trimmed.rfind(']');
+    if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
+      Section section;
+      section.name = std::string(trimmed.substr(1, close - 1));
+      document.index_.emplace(FoldCase(section.name), sections.size());
+      sections.push_back(std::move(section));
+      continue;
+    }
+    if (sections.empty()) {
+      // Windows ignores keys above the first header; they are kept as text all the same.
+      Section preamble;
+      preamble.hasHeader = false;
+      sections.push_back(std::move(preamble));
+    }
+    Line entry;
+    const size_t equals = trimmed.find('=');
+    const std::string_view key =
+        equals == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(0, equals));
+    if (sections.back().hasHeader && !key.empty() && key.front() != ';') {
+      entry.isEntry = true;
+      entry.key = std::string(key);
+      entry.foldedKey = FoldCase(key);
+      entry.value = DecodeValue(trimmed.substr(equals + 1));
+    } else {
+      entry.raw = std::string(line);
+    }
+    sections.back().lines.push_back(std::move(entry));
+  }
+  document.sections_.reserve(sections.size());
+  for (Section& section : sections) {
+    document.sections_.push_back(std::make_shared<const Section>(std::move(section)));
+  }
+  return document;
+}
+
+std::string IniDocument::Serialize() const {
+  std::string text;
+  text.reserve(textSize_ + 1024);
+  if (byteOrderMark_) text += kByteOrderMark;
+  for (const auto& section : sections_) {
+    if (section->hasHeader) {
+      text += '[';
+      text += section->name;
+      text += "]\r\n";
+    }
+    for (const Line& line : section->lines) {
+      if (!line.isEntry) {
+        text += line.raw;
+      } else {
+        text += line.key;
+        text += '=';
+        const std::string_view value = line.value;
+        if (NeedsQuotes(value)) {
+          text += '"';
+          text += value;
+          text += '"';
+        } else {
+          text += value;
+        }
+      }
+      text += "\r\n";
+    }
+  }
+  return text;
+}
+
+const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
+  const auto found = index_.find(FoldCase(name));
+  return found == index_.end() ? nullptr : sections_[found->second].get();
+}
+
+IniDocument::Section& IniDocument::writableSection(std::string_view name) {
+  std::string folded = FoldCase(name);
+  const auto found = index_.find(folded);
+  if (found == index_.end()) {
+    auto section = std::make_shared<Section>();
+    section->name = std::string(name);
+    Section& made = *section;
+    index_.emplace(std::move(folded), sections_.size());
+    sections_.push_back(std::move(section));
+    return made;
+  }
+  auto copy = std::make_shared<Section>(*sections_[found->second]);
+  Section& writable = *copy;
+  sections_[found->second] = std::move(copy);
+  return writable;
+}
+
+const std::string* IniDocument::find(std::string_view section, std::string_view key) const {
+  const Section* found = findSection(section);
+  if (!found) return nullptr;
+  const std::string folded = FoldCase(key);
+  for (const Line& line : found->lines) {
+    if (line.isEntry && line.foldedKey == folded) return &line.value;
+  }
+  return nullptr;
+}
+
+bool IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
+  if (const std::string* current = find(section, key); current && *current == value) {
+    return false;
+  }
+  Section& target = writableSection(section);
+  const std::string folded = FoldCase(key);
+  auto lastEntry = target.lines.end();
+  for (auto line = target.lines.begin(); line != target.lines.end(); ++line) {
+    if (!line->isEntry) continue;
+    if (line->foldedKey == folded) {
+      line->value = std::string(value);
+      return true;
+    }
+    lastEntry = line;
+  }
+  Line entry;
+  entry.isEntry = true;
+  entry.key = std::string(key);
+  entry.foldedKey = folded;
+  entry.value = std::string(value);
+  // New keys go after the section's last key, so comments and blank lines that close the
+  // section stay where they were.
+  const auto position = lastEntry == target.lines.end() ? target.lines.end() : lastEntry + 1;
+  target.lines.insert(position, std::move(entry));
+  return true;
+}
+
+bool IniDocument::remove(std::string_view section, std::string_view key) {
+  if (!find(section, key)) return false;
+  std::vector<Line>& lines = writableSection(section).lines;
+  const std::string folded = FoldCase(key);
+  lines.erase(
+      std::remove_if(lines.begin(), lines.end(),
+                     [&](const Line& line) { return line.isEntry && line.foldedKey == folded; }),
+      lines.end());
+  return true;
+}
+
+}  // namespace rlu::channel

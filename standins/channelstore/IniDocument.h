@@ -1,0 +1,64 @@
+// The channel file as sections of keys. Text is parsed the way Windows' profile functions read
+// it (names without case, white space around names and values dropped, one pair of quotes around
+// a value dropped), and values are written so that those functions give back their exact bytes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace rlu::channel {
+
+class IniDocument {
+ public:
+  static IniDocument Parse(std::string_view text);
+  std::string Serialize() const;
+
+  // The value of the first `key` in the first `section`, or null when either is missing.
+  const std::string* find(std::string_view section, std::string_view key) const;
+  // Both answer whether the document changed.
+  bool set(std::string_view section, std::string_view key, std::string_view value);
+  bool remove(std::string_view section, std::string_view key);
+
+ private:
+  // A key and its value, or any other line (comment, blank, stray text), kept as it was so a
+  // rewrite loses nothing a person put into the file.
+  struct Line {
+    bool isEntry = false;
+    std::string key;
+    std::string foldedKey;
+    std::string value;
+    std::string raw;
+  };
+  struct Section {
+    std::string name;
+    bool hasHeader = true;
+    std::vector<Line> lines;
+  };
+
+  const Section* findSection(std::string_view name) const;
+  // The section to change, made if missing; a section shared with copies is copied first.
+  Section& writableSection(std::string_view name);
+
+  // Copies of a document share their sections until one of them changes a section, so the copy
+  // a writer makes of a file of a thousand channels costs little.
+  std::vector<std::shared_ptr<const Section>> sections_;
+  size_t textSize_ = 0;
+  // A file saved by an editor as UTF-8 may start with a byte order mark; Windows skips it, and
+  // a rewrite keeps it.
+  bool byteOrderMark_ = false;
+  // Folded name -> position of its first section; readers of duplicate sections see the first.
+  std::unordered_map<std::string, size_t> index_;
+};
+
+// `name` in one case, so names differing only in case compare equal as they do for Windows.
+std::string FoldCase(std::string_view name);
+// A value as the file holds it, and back.
+std::string EncodeValue(std::string_view value);
+std::string DecodeValue(std::string_view stored);
+// The white space Windows drops around names and values.
+bool IsProfileSpace(char c);
+
+}  // namespace rlu::channel

@@ -1,0 +1,199 @@
+// Several processes on one channel file: writers that run together, a writer killed at a random
+// moment, a lock holder that dies, and a cache that must see another process's write.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ChannelFilePath.h"
+#include "ChannelObjectNames.h"
+#include "ChannelStoreFixture.h"
+#include "ChildProcess.h"
+#include "IniDocument.h"
+#include "TempDir.h"
+#include "channelstore/RLUChannelExports.h"
+#include "com/Handles.h"
+
+namespace rlu::channel {
+namespace {
+
+constexpr DWORD kChildDeadlineMs = 60000;
+
+std::string WriterKey(int writer, int index) {
+  return "W" + std::to_string(writer) + "_" + std::to_string(index);
+}
+
+std::string LoopKey(long long index) { return "Key" + std::to_string(index); }
+std::string LoopValue(long long index) { return "value-" + std::to_string(index); }
+
+// A count published by a child, readable by the parent after the child died.
+class SharedCount {
+ public:
+  explicit SharedCount(const std::string& name) {
+    mapping_.reset(::CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                        sizeof(LONG64), name.c_str()));
+    if (mapping_) view_.reset(::MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  }
+  bool valid() const { return view_.valid(); }
+  long long get() const { return ::InterlockedCompareExchange64(count(), 0, 0); }
+  void set(long long value) { ::InterlockedExchange64(count(), value); }
+
+ private:
+  volatile LONG64* count() const { return static_cast<volatile LONG64*>(view_.get()); }
+  UniqueHandle mapping_;
+  UniqueMappedView view_;
+};
+
+RLU_CHILD_MAIN(channel_concurrent_writer) {
+  // file, start event, writer number, key count
+  UniqueHandle start(::OpenEventA(SYNCHRONIZE, FALSE, args.at(1).c_str()));
+  if (!start || ::WaitForSingleObject(start.get(), kChildDeadlineMs) != WAIT_OBJECT_0) return 2;
+  const int writer = std::stoi(args.at(2));
+  const int count = std::stoi(args.at(3));
+  for (int i = 0; i < count; ++i) {
+    const std::string key = WriterKey(writer, i);
+    if (CHANNEL_WritePrivateProfileString("Shared", key.c_str(), key.c_str(), args.at(0).c_str()) !=
+        kChannelOk) {
+      return 3;
+    }
+  }
+  return 0;
+}
+
+RLU_CHILD_MAIN(channel_looping_writer) {
+  // file, shared count, started event: writes until killed, publishing each returned write.
+  SharedCount done(args.at(1));
+  UniqueHandle started(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(2).c_str()));
+  if (!done.valid() || !started) return 2;
+  for (long long i = 1; i < 1000000; ++i) {
+    if (CHANNEL_WritePrivateProfileString("Loop", LoopKey(i).c_str(), LoopValue(i).c_str(),
+                                          args.at(0).c_str()) != kChannelOk) {
+      return 3;
+    }
+    done.set(i);
+    if (i == 1) ::SetEvent(started.get());
+  }
+  return 0;
+}
+
+RLU_CHILD_MAIN(channel_lock_holder) {
+  // file, ready event: takes the file's writer lock and dies holding it.
+  ChannelFilePath path;
+  if (ChannelFilePath::Resolve(args.at(0).c_str(), &path) != kChannelOk) return 2;
+  UniqueHandle lock(
+      ::CreateMutexA(nullptr, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
+  if (!lock || !ready || ::WaitForSingleObject(lock.get(), kChildDeadlineMs) != WAIT_OBJECT_0) {
+    return 3;
+  }
+  ::SetEvent(ready.get());
+  ::Sleep(kChildDeadlineMs);
+  return 0;
+}
+
+RLU_CHILD_MAIN(channel_write_once) {
+  // file, section, key, value
+  return CHANNEL_WritePrivateProfileString(args.at(1).c_str(), args.at(2).c_str(),
+                                           args.at(3).c_str(), args.at(0).c_str());
+}
+
+UniqueHandle MakeEvent(const std::string& name) {
+  return UniqueHandle(::CreateEventA(nullptr, TRUE, FALSE, name.c_str()));
+}
+
+using ChannelStoreProcesses = ChannelStoreFixture;
+
+TEST_F(ChannelStoreProcesses, WritersInFourProcessesLoseNothing) {
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 25;
+  ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
+  const std::string startName = test::UniqueObjectName("channel-start");
+  UniqueHandle start = MakeEvent(startName);
+  ASSERT_TRUE(start);
+  std::vector<std::unique_ptr<test::ChildProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.push_back(std::make_unique<test::ChildProcess>(
+        "channel_concurrent_writer",
+        std::vector<std::string>{file_, startName, std::to_string(w), std::to_string(kKeys)}));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  ::SetEvent(start.get());
+  for (auto& writer : writers) {
+    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+    EXPECT_EQ(writer->exitCode(), 0u);
+  }
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = WriterKey(w, i);
+      EXPECT_EQ(read("Shared", key.c_str()), key);
+    }
+  }
+  EXPECT_EQ(read("Shared", "Before"), "kept");
+}
+
+TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < 5; ++round) {
+    const std::string countName = test::UniqueObjectName("channel-count");
+    SharedCount done(countName);
+    ASSERT_TRUE(done.valid());
+    const std::string startedName = test::UniqueObjectName("channel-started");
+    UniqueHandle started = MakeEvent(startedName);
+    test::ChildProcess writer("channel_looping_writer", {file_, countName, startedName});
+    ASSERT_TRUE(writer.started());
+    ASSERT_EQ(::WaitForSingleObject(started.get(), kChildDeadlineMs), WAIT_OBJECT_0);
+    const DWORD killAfterMs = std::uniform_int_distribution<DWORD>(0, 150)(random);
+    ASSERT_FALSE(writer.waitForExit(killAfterMs)) << "the writer stopped by itself";
+    writer.kill();
+    const long long returned = done.get();
+    ASSERT_GE(returned, 1);
+
+    const IniDocument document = IniDocument::Parse(test::ReadFileText(file_));
+    for (long long i = 1; i <= returned; ++i) {
+      const std::string* value = document.find("Loop", LoopKey(i));
+      ASSERT_NE(value, nullptr) << "round " << round << ": write " << i << " of " << returned;
+      EXPECT_EQ(*value, LoopValue(i));
+    }
+    // The dead writer may have held the lock: the next writer takes it over.
+    ASSERT_EQ(write("Loop", "AfterKill", std::to_string(round).c_str()), kChannelOk);
+    EXPECT_EQ(read("Loop", LoopKey(returned).c_str()), LoopValue(returned));
+  }
+}
+
+TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
+  ASSERT_EQ(write("S", "K", "before"), kChannelOk);
+  const std::string readyName = test::UniqueObjectName("channel-ready");
+  UniqueHandle ready = MakeEvent(readyName);
+  // Another spelling of the same path meets the same lock.
+  test::ChildProcess holder("channel_lock_holder", {dir_.path() + ".\\RLCHAN.dat", readyName});
+  ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
+  holder.kill();
+  EXPECT_EQ(write("S", "K", "after"), kChannelOk);
+  EXPECT_EQ(read("S", "K"), "after");
+}
+
+TEST_F(ChannelStoreProcesses, CachedCopySeesAnotherProcessWriteInTheSameTick) {
+  ASSERT_EQ(write("S", "K", "1"), kChannelOk);
+  for (const char* value : {"2", "3", "4"}) {
+    ASSERT_NE(read("S", "K"), value);
+    WIN32_FILE_ATTRIBUTE_DATA before;
+    ASSERT_TRUE(::GetFileAttributesExA(file_.c_str(), GetFileExInfoStandard, &before));
+    test::ChildProcess other("channel_write_once", {file_, "S", "K", value});
+    ASSERT_TRUE(other.waitForExit(kChildDeadlineMs));
+    ASSERT_EQ(other.exitCode(), 0u);
+    // As if both writes fell into one tick of the file time: same size, same time.
+    UniqueFileHandle file(::CreateFileA(file_.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &before.ftLastWriteTime));
+    file.reset();
+    EXPECT_EQ(read("S", "K"), value);
+  }
+}
+
+}  // namespace
+}  // namespace rlu::channel
