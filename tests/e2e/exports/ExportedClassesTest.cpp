@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "DOMWrappers.h"
 #include "PkLockDirectory.h"
 #include "PkLockDirectoryList.h"
 
@@ -50,6 +52,34 @@ TEST(ExportedLocks, ListNumbersItsLocks) {
   list.Remove(number);
   EXPECT_EQ(::GetFileAttributesA((std::string(folder.path()) + "\\.RLLock.lck").c_str()),
             INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ExportedDom, LoadAndEditThroughTheImportLibrary) {
+  ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    CXMLDOMDocument document;
+    ASSERT_TRUE(document.init());
+    ASSERT_TRUE(document.putXML(L"<GUIDE><SERVICE NAME='Payroll'/><SERVICE NAME='Tax'/></GUIDE>"));
+    std::unique_ptr<CDOMNodeList> services(document.getElementsByTagName(L"SERVICE"));
+    ASSERT_NE(services, nullptr);
+    EXPECT_EQ(services->get_length(), 2u);
+
+    CDOMElement& root = document.get_documentElement();
+    ASSERT_TRUE(root.IsValid());
+    EXPECT_STREQ(root.get_tagName(), L"GUIDE");
+    std::unique_ptr<CDOMNode> first(services->item(0));
+    ASSERT_NE(first, nullptr);
+    CDOMElement element;
+    element.Attach(static_cast<IXMLDOMNode*>(*first));
+    BSTR name = element.getAttribute(L"NAME");
+    EXPECT_STREQ(name, L"Payroll");
+    ::SysFreeString(name);
+    element.setAttribute(L"ACTIVE", L"TRUE");
+    BSTR xml = document.getXML();
+    EXPECT_NE(std::wstring(xml).find(L"ACTIVE=\"TRUE\""), std::wstring::npos);
+    ::SysFreeString(xml);
+  }
+  ::CoUninitialize();
 }
 
 }  // namespace

@@ -1,0 +1,5 @@
+#include "xmldom/CDOMCDATASection.h"
+
+CDOMCDATASection::CDOMCDATASection() noexcept = default;
+
+CDOMCDATASection::~CDOMCDATASection() = default;

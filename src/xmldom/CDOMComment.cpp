@@ -1,0 +1,5 @@
+#include "xmldom/CDOMComment.h"
+
+CDOMComment::CDOMComment() noexcept = default;
+
+CDOMComment::~CDOMComment() = default;

@@ -1,0 +1,5 @@
+#include "xmldom/CDOMDocumentFragment.h"
+
+CDOMDocumentFragment::CDOMDocumentFragment() noexcept = default;
+
+CDOMDocumentFragment::~CDOMDocumentFragment() = default;

@@ -1,0 +1,5 @@
+#include "xmldom/CDOMEntityReference.h"
+
+CDOMEntityReference::CDOMEntityReference() noexcept = default;
+
+CDOMEntityReference::~CDOMEntityReference() = default;

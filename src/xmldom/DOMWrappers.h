@@ -1,0 +1,21 @@
+// Every exported DOM wrapper, for modules that use several of them.
+#pragma once
+
+#include "CDOMAttribute.h"
+#include "CDOMBase.h"
+#include "CDOMCDATASection.h"
+#include "CDOMCharacterData.h"
+#include "CDOMComment.h"
+#include "CDOMDocument.h"
+#include "CDOMDocumentFragment.h"
+#include "CDOMDocumentType.h"
+#include "CDOMElement.h"
+#include "CDOMEntityReference.h"
+#include "CDOMImplementation.h"
+#include "CDOMNamedNodeMap.h"
+#include "CDOMNode.h"
+#include "CDOMNodeList.h"
+#include "CDOMProcessingInstruction.h"
+#include "CDOMText.h"
+#include "CXMLDOMDocument.h"
+#include "CXMLParseError.h"

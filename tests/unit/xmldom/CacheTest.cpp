@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "XmlDomFixture.h"
+
+namespace rlu::test {
+namespace {
+
+// The reference count of `object` as AddRef/Release report it.
+ULONG Refs(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+using Caches = XmlDomTest;
+
+TEST_F(Caches, CachedTextStaysInOneSlotThatEachCallRefreshes) {
+  Load(L"<A>one</A>");
+  CDOMNode& text = doc_.get_documentElement().get_firstChild();
+  const BSTR& first = text.get_nodeValue();
+  EXPECT_EQ(Text(first), L"one");
+  text.set_nodeValue(L"two");
+  const BSTR& second = text.get_nodeValue();
+  EXPECT_EQ(&first, &second);
+  EXPECT_EQ(Text(first), L"two");
+  EXPECT_EQ(&text.get_nodeName(), &text.get_nodeName());
+
+  CDOMCharacterData data;
+  data.Attach(text);
+  const BSTR& cached = data.get_data();
+  data.set_data(L"three");
+  EXPECT_EQ(Text(cached), L"three") << "set_data refreshes the cache without another read";
+  EXPECT_EQ(Text(text.get_nodeValue()), L"three");
+}
+
+TEST_F(Caches, CachedWrapperIsRepointedOnlyWhenMsxmlAnswers) {
+  Load(L"<A><B/><C/></A>");
+  CDOMElement& root = doc_.get_documentElement();
+  CDOMNode& b = root.get_firstChild();
+  EXPECT_EQ(&b, &root.get_firstChild());
+  CDOMNode& c = b.get_nextSibling();
+  EXPECT_EQ(Text(c.get_nodeName()), L"C");
+
+  CDOMNode& none = c.get_firstChild();
+  EXPECT_FALSE(none.IsValid()) << "no child: the cache is made, empty";
+
+  // C loses its place; the cache keeps showing it until MSXML has another answer.
+  std::unique_ptr<CDOMNode>(root.removeChild(c));
+  CDOMNode& stale = b.get_nextSibling();
+  EXPECT_EQ(&stale, &c);
+  EXPECT_EQ(Text(stale.get_nodeName()), L"C");
+
+  std::unique_ptr<CDOMElement> d(doc_.createElement(L"D"));
+  ASSERT_NE(d, nullptr);
+  std::unique_ptr<CDOMNode>(root.appendChild(*d));
+  EXPECT_EQ(Text(b.get_nextSibling().get_nodeName()), L"D");
+  EXPECT_EQ(Text(root.get_lastChild().get_nodeName()), L"D");
+}
+
+TEST_F(Caches, NewWrappersAreIndependentOfTheirSource) {
+  Load(L"<A><B/></A>");
+  std::unique_ptr<CDOMNodeList> list(doc_.getElementsByTagName(L"B"));
+  ASSERT_NE(list, nullptr);
+  std::unique_ptr<CDOMNode> first(list->item(0));
+  std::unique_ptr<CDOMNode> second(list->item(0));
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  list.reset();
+  EXPECT_EQ(Text(first->get_nodeName()), L"B");
+  // Both lead to the same node.
+  CDOMElement writer, reader;
+  writer.Attach(*first);
+  reader.Attach(*second);
+  writer.setAttribute(L"SEEN", L"1");
+  EXPECT_EQ(Take(reader.getAttribute(L"SEEN")), L"1");
+}
+
+TEST_F(Caches, WrappersOwnExactlyOneReference) {
+  Load(L"<A/>");
+  IUnknown* node = doc_.get_documentElement();
+  const ULONG base = Refs(node);
+  {
+    CDOMElement element;
+    element.Attach(node);
+    EXPECT_EQ(Refs(node), base + 1);
+    element.Attach(node);
+    EXPECT_EQ(Refs(node), base + 1) << "attaching the same pointer again takes nothing";
+    CDOMElement copy(element);
+    EXPECT_EQ(Refs(node), base + 2);
+    CDOMElement assigned;
+    assigned = copy;
+    assigned = copy;
+    EXPECT_EQ(Refs(node), base + 3);
+    assigned.Attach(nullptr);
+    EXPECT_FALSE(assigned.IsValid());
+    EXPECT_EQ(Refs(node), base + 2);
+    // Interface conversions lend the pointer without a reference.
+    EXPECT_NE(static_cast<IXMLDOMNode*>(element), nullptr);
+    EXPECT_EQ(Refs(node), base + 2);
+  }
+  EXPECT_EQ(Refs(node), base);
+}
+
+TEST_F(Caches, CopiesShareTheNodeAndStartWithEmptyCaches) {
+  Load(L"<SERVICE NAME=\"Tax\"><FIRST/></SERVICE>");
+  CDOMElement& original = doc_.get_documentElement();
+  const BSTR& tag = original.get_tagName();
+  {
+    CDOMElement copy(original);
+    const BSTR& copiedTag = copy.get_tagName();
+    EXPECT_NE(&copiedTag, &tag);
+    EXPECT_NE(copiedTag, tag) << "each cache holds a text of its own";
+    EXPECT_EQ(Text(copiedTag), L"SERVICE");
+    copy.setAttribute(L"ACTIVE", L"TRUE");
+  }
+  EXPECT_EQ(Take(original.getAttribute(L"ACTIVE")), L"TRUE");
+  EXPECT_EQ(Text(tag), L"SERVICE");
+}
+
+TEST_F(Caches, AssignmentEmptiesTheCachesEvenFromOneOfThem) {
+  Load(L"<A><B><C/></B></A>");
+  CDOMNode node(doc_.get_documentElement());
+  EXPECT_EQ(Text(node.get_nodeName()), L"A");
+  // The source lives in the target's own cache.
+  node = node.get_firstChild();
+  EXPECT_EQ(Text(node.get_nodeName()), L"B");
+  EXPECT_EQ(Text(node.get_firstChild().get_nodeName()), L"C");
+
+  CDOMElement target(doc_.get_documentElement());
+  EXPECT_EQ(Text(target.get_tagName()), L"A");
+  CDOMElement other;
+  other.Attach(node);
+  target = other;
+  EXPECT_EQ(Text(target.get_tagName()), L"B");
+  target = target;
+  EXPECT_EQ(Text(target.get_tagName()), L"B");
+}
+
+}  // namespace
+}  // namespace rlu::test
