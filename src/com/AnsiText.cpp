@@ -1,5 +1,6 @@
 #include "com/AnsiText.h"
 
+#include <cstring>
 #include <new>
 
 namespace rlu {
@@ -24,7 +25,7 @@ AnsiString AnsiFromWide(const wchar_t* text, size_t length) {
 
 Bstr BstrFromAnsi(const char* text) {
   if (!text) return Bstr();
-  const int length = static_cast<int>(::strlen(text));
+  const int length = static_cast<int>(std::strlen(text));
   if (length == 0) return Bstr(L"");
   const int wide = ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
   if (wide <= 0) return Bstr(L"");

@@ -115,12 +115,10 @@ class ComObject : public First, public Rest... {
     if (iid == IID_IUnknown) {
       *out = innerUnknown();
     } else if (!(tryInterface<First>(iid, out) || (tryInterface<Rest>(iid, out) || ...))) {
+      // On success queryExtraInterface has taken its own reference.
       const HRESULT hr = static_cast<Derived*>(this)->queryExtraInterface(iid, out);
-      if (FAILED(hr)) {
-        *out = nullptr;
-        return hr;
-      }
-      return hr;  // queryExtraInterface took its own reference
+      if (FAILED(hr)) *out = nullptr;
+      return hr;
     }
     static_cast<IUnknown*>(*out)->AddRef();
     return S_OK;
