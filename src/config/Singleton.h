@@ -9,6 +9,11 @@ namespace rlu {
 
 template <typename T>
 class Singleton {
+ protected:
+  // Declared ahead of the destructor: the hook is the first virtual slot, the destructor after.
+  // Runs once, right after the instance is made.
+  virtual void Initialize() noexcept {}
+
  public:
   virtual ~Singleton() = default;
   Singleton(const Singleton&) = delete;
@@ -24,9 +29,6 @@ class Singleton {
 
  protected:
   Singleton() = default;
-
-  // Runs once, right after the instance is made.
-  virtual void Initialize() noexcept {}
 
  private:
   static std::unique_ptr<T> Create() noexcept {

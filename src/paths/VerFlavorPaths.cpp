@@ -147,7 +147,8 @@ const char* VerFlavorPaths::GetLogDir() noexcept {
   folder.EndWithBackslash().Append("rlupdate\\");
   PathText logDir;
   logDir.Append(folder.Get()).Append("log\\");
-  if (refused || !logDir.Fits()) {
+  // Both checks count: a folder cut short before "rlupdate\" can still leave room for "log\".
+  if (refused || !folder.Fits() || !logDir.Fits()) {
     logDir_[0] = '\0';
     return logDir_;
   }

@@ -46,7 +46,7 @@ TEST(VerFlavorPathsInit, FindsTheDataPathOfVersionAndFlavor) {
     const char* name;
     std::optional<std::string> text;  // none: a DWORD
   };
-  enum class Flavor { kOwn, kNone, kEmpty, kNoKey, kThirtyTwo };
+  enum class Flavor { kOwn, kNone, kEmpty, kNoKey, kThirtyOne, kThirtyTwo };
   struct Case {
     const char* what;
     std::uint32_t version;
@@ -66,10 +66,12 @@ TEST(VerFlavorPathsInit, FindsTheDataPathOfVersionAndFlavor) {
       {"Path without a backslash", 13, {{"Path", "prog.exe"}}, ""},
       {"Path at a drive's root", 13, {{"Path", "\\prog.exe"}}, ""},
       {"Path not a string", 13, {{"Path", std::nullopt}}, ""},
+      {"Path in a folder of 4000 chars", 13, {{"Path", "C:\\" + Chars(3997) + "\\p.exe"}}, ""},
       {"no values", 13, {}, ""},
       {"no flavor", 13, {{"Path", exe}}, "", Flavor::kNone},
       {"empty flavor", 13, {{"Path", exe}}, "", Flavor::kEmpty},
       {"missing key", 13, {{"Path", exe}}, "", Flavor::kNoKey},
+      {"flavor of 31 characters", 13, {{"Path", exe}}, "C:\\App\\", Flavor::kThirtyOne},
       {"flavor of 32 characters", 13, {{"Path", exe}}, "", Flavor::kThirtyTwo},
       {"version 41", 41, {{"Path", exe}}, ""},
       {"DataPath of 300 characters", 17, {{"DataPath", "D:\\" + Chars(297)}, {"Path", exe}}, ""},
@@ -80,6 +82,7 @@ TEST(VerFlavorPathsInit, FindsTheDataPathOfVersionAndFlavor) {
   unsigned index = 0;
   for (const Case& c : cases) {
     std::string flavor = UniqueFlavor(index++);
+    if (c.flavor == Flavor::kThirtyOne) flavor += Chars(31 - flavor.size(), 'z');
     if (c.flavor == Flavor::kThirtyTwo) flavor += Chars(32 - flavor.size(), 'z');
     std::unique_ptr<ScratchKey> key;
     if (c.flavor != Flavor::kNoKey) {

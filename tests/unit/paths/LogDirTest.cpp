@@ -69,7 +69,9 @@ TEST_F(LogDirTest, ACommonFilesFolderTooLongForTheLogFolderGivesNone) {
 
   const std::string tooLong = longest + "l";
   ASSERT_TRUE(::CreateDirectoryA(tooLong.c_str(), nullptr));
-  for (const std::string& value : {tooLong, tooLong + std::string(300, 'l')}) {
+  // At 250 characters "rlupdate\" itself no longer fits, though "log\" alone still would.
+  const std::string noRoomForRlupdate = longest + std::string(5, 'l');
+  for (const std::string& value : {tooLong, noRoomForRlupdate, tooLong + std::string(300, 'l')}) {
     common_.SetString(value);
     EXPECT_STREQ(paths_.GetLogDir(), "") << value.size();
   }
