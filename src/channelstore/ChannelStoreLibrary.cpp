@@ -18,8 +18,12 @@ static_assert(RLUCHANNEL_TIME_TEXT_SIZE == ChannelStore::kTimeTextSize);
 class ChannelStoreLibrary final : public ChannelStore {
  public:
   ChannelStoreLibrary() {
-    const std::string path = ThisModuleFolder() + "RLUChannel.dll";
-    library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    // Without our own folder the bare name would go through the search path: no library then.
+    const std::string folder = ThisModuleFolder();
+    if (!folder.empty()) {
+      const std::string path = folder + "RLUChannel.dll";
+      library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    }
     bind(initialize_, "CHANNEL_Initialize");
     bind(clean_, "CHANNEL_Clean");
     bind(useProfile_, "SetUseWindowsProfileFunctions");

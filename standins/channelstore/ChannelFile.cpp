@@ -1,5 +1,7 @@
 #include "ChannelFile.h"
 
+#include <string_view>
+
 #include "AtomicFileWriter.h"
 #include "ChannelObjectNames.h"
 #include "channelstore/RLUChannelExports.h"
@@ -13,6 +15,11 @@ constexpr DWORD kWriterLockWaitMs = 10000;
 bool IsReadOnly(const std::wstring& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// A file saved as UTF-16 reads as nonsense byte by byte, and rewriting it would ruin it.
+bool IsWideText(std::string_view text) {
+  return text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF");
 }
 
 }  // namespace
@@ -34,8 +41,8 @@ void ChannelFile::remember(std::shared_ptr<const ChannelSnapshot> snapshot) {
 }
 
 int ChannelFile::read(std::shared_ptr<const ChannelSnapshot>* out) {
-  // The count is read before the stamp: a writer renames first and counts after, so a write
-  // that ends between the two shows in the stamp or is not yet over.
+  // Writers count before they change the file, so an unchanged count means no writer of this
+  // store has touched it since the copy was read; the stamp covers everyone else.
   std::shared_ptr<const ChannelSnapshot> snapshot = cached();
   if (snapshot && changes_.available() && snapshot->changes == changes_.value()) {
     FileStamp now;
@@ -63,6 +70,7 @@ ReadStatus ChannelFile::load(std::shared_ptr<const ChannelSnapshot>* out) const 
   snapshot->changes = changes_.value();
   const ReadStatus status = ReadWholeFile(path_.extended(), &snapshot->text, &snapshot->stamp);
   if (status != ReadStatus::kOk) return status;
+  if (IsWideText(snapshot->text)) return ReadStatus::kUnreadable;
   // Unchanged text (a stamp touched by someone else, a count bumped by a write of equal text)
   // needs no new parse.
   const std::shared_ptr<const ChannelSnapshot> previous = cached();
@@ -92,10 +100,12 @@ int ChannelFile::update(const Change& change) {
 
   auto next = std::make_shared<ChannelSnapshot>();
   next->text = document.Serialize();
+  // Counted before the file changes: a writer killed right after its rename must still make
+  // every cached copy stale. A count without a change only costs one reread.
+  next->changes = changes_.bump();
   if (!ReplaceFileAtomically(path_.extended(), path_.temporary(), next->text)) {
     return kChannelWriteFailed;
   }
-  next->changes = changes_.bump();
   if (!QueryStamp(path_.extended(), &next->stamp)) {
     remember(nullptr);
     return kChannelOk;
@@ -111,10 +121,10 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   MutexGuard guard(writerLock_.get(), kWriterLockWaitMs);
   if (!guard.owned()) return kChannelBusy;
   const std::string encoded = value ? EncodeValue(value) : std::string();
-  const BOOL written = ::WritePrivateProfileStringA(
-      section.c_str(), key.c_str(), value ? encoded.c_str() : nullptr, path_.full().c_str());
   changes_.bump();
   remember(nullptr);
+  const BOOL written = ::WritePrivateProfileStringA(
+      section.c_str(), key.c_str(), value ? encoded.c_str() : nullptr, path_.full().c_str());
   return written ? kChannelOk : kChannelWriteFailed;
 }
 

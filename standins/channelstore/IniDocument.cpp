@@ -30,10 +30,9 @@ bool NeedsQuotes(std::string_view value) {
 }  // namespace
 
 bool IsProfileSpace(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  // Ctrl-Z counts as space for the profile reader (a DOS end-of-file mark); 0xA0 is the
-  // code page's no-break space.
-  return byte == ' ' || (byte >= '\t' && byte <= '\r') || byte == 0x1a || byte == 0xa0;
+  // Ctrl-Z counts as space for the profile reader (a DOS end-of-file mark). Nothing above 0x7f
+  // does: 0xA0 is a letter's trail byte in double-byte code pages, and Windows keeps it.
+  return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a;
 }
 
 std::string FoldCase(std::string_view name) {
@@ -76,17 +75,18 @@ IniDocument IniDocument::Parse(std::string_view text) {
   std::vector<Section> sections;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
+    // Windows ends a line at CR, LF or CR LF; a file of CR-only lines must not read as one line,
+    // or its rewrite would drop what follows the last "]".
+    size_t end = text.find_first_of("\r\n", start);
     if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::string_view line = text.substr(start, end - start);
+    start = text.substr(end).starts_with("\r\n") ? end + 2 : end + 1;
 
     const std::string_view trimmed = Trim(line);
     const size_t close = trimmed.rfind(']');
     if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
       Section section;
-      section.name = std::string(trimmed.substr(1, close - 1));
+      section.name = std::string(Trim(trimmed.substr(1, close - 1)));
       document.index_.emplace(FoldCase(section.name), sections.size());
       sections.push_back(std::move(section));
       continue;

@@ -33,7 +33,9 @@ const char* const kAwkwardValues[] = {"plain",
                                       "caf\xe9",
                                       "C:\\Path With Spaces\\",
                                       "'half",
-                                      "end'"};
+                                      "end'",
+                                      "no-break\xa0",
+                                      "\xa0leading"};
 
 TEST_F(ChannelStoreCompatibility, WindowsReadsWhatTheStoreWrote) {
   for (size_t i = 0; i < std::size(kAwkwardValues); ++i) {
@@ -74,12 +76,15 @@ TEST_F(ChannelStoreCompatibility, HandEditedFileReadsAsWindowsReadsItAndKeepsIts
       "\r\n"
       "[weather]\r\n"
       "Later=1\r\n"
-      "[Tax]\r\n"
-      "Status=0\r\n";
+      "[ Spaced ]\r\n"
+      "Key=1\r\n"
+      // Lines ended by CR alone, as an old editor saves them.
+      "[Tax]\rStatus=0\r[Old]\rKept=1\r";
   ASSERT_TRUE(test::WriteFileText(file_, text));
   const std::pair<const char*, const char*> lookups[] = {
-      {"Weather", "Status"}, {"WEATHER", "status"}, {"Weather", "Quoted"}, {"Weather", "Dup"},
-      {"Weather", "Later"},  {"Tax", "Status"},     {"Tax", "Missing"}};
+      {"Weather", "Status"}, {"WEATHER", "status"}, {"Weather", "Quoted"},
+      {"Weather", "Dup"},    {"Weather", "Later"},  {"Spaced", "Key"},
+      {"Tax", "Status"},     {"Tax", "Missing"},    {"Old", "Kept"}};
   for (const auto& [section, key] : lookups) {
     EXPECT_EQ(read(section, key, nullptr, "<missing>"), WindowsRead(section, key, file_))
         << section << "/" << key;
@@ -89,6 +94,8 @@ TEST_F(ChannelStoreCompatibility, HandEditedFileReadsAsWindowsReadsItAndKeepsIts
   EXPECT_EQ(rewritten.rfind("; Ravenledge channels\r\n", 0), 0u) << rewritten;
   EXPECT_EQ(WindowsRead("Tax", "Status", file_), "1");
   EXPECT_EQ(WindowsRead("Weather", "Quoted", file_), "  padded  ");
+  EXPECT_EQ(WindowsRead("Old", "Kept", file_), "1") << rewritten;
+  EXPECT_EQ(WindowsRead("Spaced", "Key", file_), "1") << rewritten;
 }
 
 TEST_F(ChannelStoreCompatibility, ProfileFunctionModeCreatesAFileTheStoreThenKeeps) {

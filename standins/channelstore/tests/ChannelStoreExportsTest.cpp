@@ -202,6 +202,14 @@ TEST_F(ChannelStoreExports, MissingOrUnwritableFilesAnswerTheirOwnCodes) {
   EXPECT_EQ(write("S", "K", "v"), kChannelOk) << "an unchanged value needs no write";
   ::SetFileAttributesA(file_.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(read("S", "K"), "v");
+
+  // Saved as UTF-16 by an editor: refused, and left as it is rather than rewritten byte-wise.
+  const std::string wide("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0w\0\r\0\n\0", 22);
+  ASSERT_TRUE(test::WriteFileText(file_, wide));
+  read("S", "K", &result);
+  EXPECT_EQ(result, kChannelFileError);
+  EXPECT_EQ(write("S", "Other", "v"), kChannelFileError);
+  EXPECT_EQ(test::ReadFileText(file_), wide);
 }
 
 TEST_F(ChannelStoreExports, CacheFollowsChangesMadeBesideTheStore) {

@@ -28,7 +28,11 @@ std::string WriterKey(int writer, int index) {
 }
 
 std::string LoopKey(long long index) { return "Key" + std::to_string(index); }
-std::string LoopValue(long long index) { return "value-" + std::to_string(index); }
+// The round is part of the value, so a write lost in one round is not hidden by the same write
+// of an earlier round.
+std::string LoopValue(int round, long long index) {
+  return "value-" + std::to_string(round) + "-" + std::to_string(index);
+}
 
 // A count published by a child, readable by the parent after the child died.
 class SharedCount {
@@ -65,12 +69,14 @@ RLU_CHILD_MAIN(channel_concurrent_writer) {
 }
 
 RLU_CHILD_MAIN(channel_looping_writer) {
-  // file, shared count, started event: writes until killed, publishing each returned write.
+  // file, shared count, started event, round: writes until killed, publishing each returned
+  // write.
   SharedCount done(args.at(1));
   UniqueHandle started(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(2).c_str()));
   if (!done.valid() || !started) return 2;
+  const int round = std::stoi(args.at(3));
   for (long long i = 1; i < 1000000; ++i) {
-    if (CHANNEL_WritePrivateProfileString("Loop", LoopKey(i).c_str(), LoopValue(i).c_str(),
+    if (CHANNEL_WritePrivateProfileString("Loop", LoopKey(i).c_str(), LoopValue(round, i).c_str(),
                                           args.at(0).c_str()) != kChannelOk) {
       return 3;
     }
@@ -143,7 +149,8 @@ TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
     ASSERT_TRUE(done.valid());
     const std::string startedName = test::UniqueObjectName("channel-started");
     UniqueHandle started = MakeEvent(startedName);
-    test::ChildProcess writer("channel_looping_writer", {file_, countName, startedName});
+    test::ChildProcess writer("channel_looping_writer",
+                              {file_, countName, startedName, std::to_string(round)});
     ASSERT_TRUE(writer.started());
     ASSERT_EQ(::WaitForSingleObject(started.get(), kChildDeadlineMs), WAIT_OBJECT_0);
     const DWORD killAfterMs = std::uniform_int_distribution<DWORD>(0, 150)(random);
@@ -156,11 +163,11 @@ TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
     for (long long i = 1; i <= returned; ++i) {
       const std::string* value = document.find("Loop", LoopKey(i));
       ASSERT_NE(value, nullptr) << "round " << round << ": write " << i << " of " << returned;
-      EXPECT_EQ(*value, LoopValue(i));
+      EXPECT_EQ(*value, LoopValue(round, i)) << "round " << round;
     }
     // The dead writer may have held the lock: the next writer takes it over.
     ASSERT_EQ(write("Loop", "AfterKill", std::to_string(round).c_str()), kChannelOk);
-    EXPECT_EQ(read("Loop", LoopKey(returned).c_str()), LoopValue(returned));
+    EXPECT_EQ(read("Loop", LoopKey(returned).c_str()), LoopValue(round, returned));
   }
 }
 
@@ -171,6 +178,13 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   // Another spelling of the same path meets the same lock.
   test::ChildProcess holder("channel_lock_holder", {dir_.path() + ".\\RLCHAN.dat", readyName});
   ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
+  ChannelFilePath path;
+  ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
+  UniqueHandle lock(
+      ::OpenMutexA(SYNCHRONIZE, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  ASSERT_TRUE(lock);
+  ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the other spelling took a lock of its own";
   holder.kill();
   EXPECT_EQ(write("S", "K", "after"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "after");
