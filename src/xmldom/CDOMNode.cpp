@@ -1,5 +1,8 @@
 #include "xmldom/CDOMNode.h"
 
+#include <initializer_list>
+#include <utility>
+
 #include "xmldom/CDOMDocument.h"
 #include "xmldom/CDOMNamedNodeMap.h"
 #include "xmldom/CDOMNodeList.h"
@@ -29,7 +32,36 @@ CDOMNode& CDOMNode::operator=(const CDOMNode& other) noexcept {
   return *this;
 }
 
-CDOMNode::~CDOMNode() = default;
+CDOMNode::~CDOMNode() {
+  // A walk along siblings through the cached wrappers nests each wrapper in the one before it,
+  // as deep as the walk went; destroying that nest member by member would recurse once per node
+  // and overflow the stack after a few thousand. So it is taken apart in a loop: the wrappers
+  // still to go form one list, linked through their next-sibling caches.
+  std::unique_ptr<CDOMNode> pending = std::move(m_nextSibling);
+  while (std::unique_ptr<CDOMNode> nested = TakeNestedNode()) Prepend(std::move(nested), pending);
+  while (pending) {
+    if (std::unique_ptr<CDOMNode> nested = pending->TakeNestedNode())
+      Prepend(std::move(nested), pending);
+    else
+      pending = std::move(pending->m_nextSibling);  // the old head has nothing nested left
+  }
+}
+
+std::unique_ptr<CDOMNode> CDOMNode::TakeNestedNode() noexcept {
+  for (std::unique_ptr<CDOMNode>* cache :
+       {&m_parentNode, &m_firstChild, &m_lastChild, &m_previousSibling}) {
+    if (*cache) return std::move(*cache);
+  }
+  return std::move(m_ownerDocument);
+}
+
+void CDOMNode::Prepend(std::unique_ptr<CDOMNode> node,
+                       std::unique_ptr<CDOMNode>& pending) noexcept {
+  CDOMNode* last = node.get();
+  while (last->m_nextSibling) last = last->m_nextSibling.get();
+  last->m_nextSibling = std::move(pending);
+  pending = std::move(node);
+}
 
 const BSTR& CDOMNode::get_nodeName() {
   return CachedText(m_nodeName, Unknown(), &IXMLDOMNode::get_nodeName);
@@ -82,6 +114,9 @@ CDOMDocument& CDOMNode::get_ownerDocument() {
 }
 
 CDOMNode* CDOMNode::insertBefore(const CDOMNode& newChild, const CDOMNode& refChild) {
+  // Only an empty reference means "at the end"; one that is not a node would reach MSXML as
+  // null and append too.
+  if (refChild.IsValid() && !static_cast<IXMLDOMNode*>(refChild)) return nullptr;
   return NewWrapper<CDOMNode>(Unknown(), &IXMLDOMNode::insertBefore, newChild,
                               NodeArgument(refChild));
 }

@@ -42,7 +42,7 @@ class RLUSERVICEMGR_API CDOMNode : public CDOMBase {
   virtual CDOMNode& get_nextSibling();
   virtual CDOMNamedNodeMap& get_attributes();
   virtual CDOMDocument& get_ownerDocument();
-  // An empty `refChild` appends at the end.
+  // An empty `refChild` appends at the end; one that is not a node inserts nothing.
   virtual CDOMNode* insertBefore(const CDOMNode& newChild, const CDOMNode& refChild);
   virtual CDOMNode* replaceChild(const CDOMNode& newChild, const CDOMNode& oldChild);
   virtual CDOMNode* removeChild(const CDOMNode& child);
@@ -57,6 +57,12 @@ class RLUSERVICEMGR_API CDOMNode : public CDOMBase {
   operator IXMLDOMNode*() const noexcept;
 
  private:
+  // For the destructor: one cached node wrapper other than the next sibling, taken out; null
+  // when none is left.
+  std::unique_ptr<CDOMNode> TakeNestedNode() noexcept;
+  // Puts `node` and the chain of next siblings it caches in front of `pending`.
+  static void Prepend(std::unique_ptr<CDOMNode> node, std::unique_ptr<CDOMNode>& pending) noexcept;
+
   rlu::xmldom::OwnedBstr m_nodeName;
   rlu::xmldom::OwnedBstr m_nodeValue;
   DOMNodeType m_nodeType;

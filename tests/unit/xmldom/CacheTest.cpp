@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "XmlDomFixture.h"
 
@@ -135,6 +136,35 @@ TEST_F(Caches, AssignmentEmptiesTheCachesEvenFromOneOfThem) {
   EXPECT_EQ(Text(target.get_tagName()), L"B");
   target = target;
   EXPECT_EQ(Text(target.get_tagName()), L"B");
+
+  // Where the new node has no answer, nothing of the old one may show through.
+  CDOMNode leaf(node.get_firstChild());
+  node = leaf;
+  EXPECT_FALSE(node.get_firstChild().IsValid());
+  CXMLDOMDocument empty;
+  ASSERT_TRUE(empty.init());
+  CXMLDOMDocument loaded(doc_);
+  ASSERT_TRUE(loaded.get_documentElement().IsValid());
+  loaded = empty;
+  EXPECT_FALSE(loaded.get_documentElement().IsValid());
+}
+
+TEST_F(Caches, LongWalksThroughCachedWrappersAreTakenApartWithoutExhaustingTheStack) {
+  // Each step of a walk is cached in the wrapper of the step before, so the nest is as deep as
+  // the guide is long; far more nodes than a recursive destruction survives.
+  constexpr int kNodes = 50000;
+  std::wstring xml = L"<GUIDE>";
+  for (int i = 0; i < kNodes; ++i) xml += L"<SERVICE/>";
+  Load((xml + L"</GUIDE>").c_str());
+  {
+    CDOMElement root(doc_.get_documentElement());
+    int forward = 0, backward = 0;
+    for (CDOMNode* n = &root.get_firstChild(); n->IsValid(); n = &n->get_nextSibling()) ++forward;
+    for (CDOMNode* n = &root.get_lastChild(); n->IsValid(); n = &n->get_previousSibling())
+      ++backward;
+    EXPECT_EQ(forward, kNodes);
+    EXPECT_EQ(backward, kNodes);
+  }
 }
 
 }  // namespace

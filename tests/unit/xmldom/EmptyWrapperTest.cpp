@@ -156,7 +156,9 @@ std::vector<Case> Cases() {
                       }),
       On<CDOMCharacterData>("set_data",
                             [](CDOMCharacterData& w) {
+                              const BSTR& cached = w.get_data();
                               w.set_data(L"d");
+                              if (cached) return false;  // refused text must not be cached
                               w.appendData(L"d");
                               w.insertData(0, L"d");
                               w.deleteData(0, 1);
@@ -211,6 +213,12 @@ TEST_F(EmptyWrappers, EmptyArgumentsChangeNothing) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(std::unique_ptr<CDOMNode>(root.appendChild(empty)), nullptr);
   EXPECT_EQ(std::unique_ptr<CDOMNode>(root.insertBefore(empty, *b)), nullptr);
+  std::unique_ptr<CDOMElement> c(doc_.createElement(L"C"));
+  ASSERT_NE(c, nullptr);
+  CDOMNode notANode;
+  notANode.Attach(root.get_attributes());
+  EXPECT_EQ(std::unique_ptr<CDOMNode>(root.insertBefore(*c, notANode)), nullptr)
+      << "a reference that is not a node is not the end of the list";
   EXPECT_EQ(std::unique_ptr<CDOMNode>(root.replaceChild(empty, *b)), nullptr);
   EXPECT_EQ(std::unique_ptr<CDOMNode>(root.removeChild(empty)), nullptr);
   EXPECT_EQ(std::unique_ptr<CDOMAttribute>(root.setAttributeNode(CDOMAttribute())), nullptr);
