@@ -66,7 +66,9 @@ int PkLockDirectory::LockDirectory(const char* directory) {
 }
 
 int PkLockDirectory::LockDirectory() {
-  if (lockFilePath_ == nullptr || IsLocked()) return 0;
+  // IsLocked looks at the path, and the folder may have moved away from under a held lock (POSIX
+  // file systems allow that): a second open would then replace the held handle and leak it.
+  if (locked_ || lockFilePath_ == nullptr || IsLocked()) return 0;
   // OPEN_ALWAYS tells in one step whether the file was there, so nobody can create it between a
   // look and the open.
   rlu::UniqueFileHandle file(OpenExclusive(lockFilePath_, OPEN_ALWAYS));

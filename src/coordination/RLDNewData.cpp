@@ -7,9 +7,11 @@
 namespace rlu {
 namespace {
 
-// A name that stays inside the folder: no separators, no drive, not "." or "..".
+// A name that stays inside the folder: no separators, no drive, and not only dots and spaces,
+// since Windows drops trailing dots and spaces and "..." or ".. " would name the folder itself or
+// its parent.
 bool IsPlainFileName(const char* name) noexcept {
-  if (*name == '\0' || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  if (name[std::strspn(name, ". ")] == '\0') return false;
   return std::strpbrk(name, "\\/:") == nullptr;
 }
 

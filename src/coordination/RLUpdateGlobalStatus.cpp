@@ -18,7 +18,9 @@ int RLUpdateGlobalStatus::Read(GlobalStatusBlock* block) noexcept {
   if (block == nullptr || block->size != kStatusBlockSize) return kBadBuffer;
 
   UniqueHandle section(::OpenFileMappingA(FILE_MAP_READ, FALSE, sectionName_));
-  if (!section) return kNoAgent;
+  // Only a missing section means no agent; one this reader may not open is an agent running
+  // under another account, and taking it for none would start a second one.
+  if (!section) return ::GetLastError() == ERROR_FILE_NOT_FOUND ? kNoAgent : kMapFailed;
   UniqueMappedView view(::MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, 0));
   if (!view) return kMapFailed;
   std::memcpy(&block_, view.get(), sizeof(block_));

@@ -16,7 +16,7 @@ class RLUpdateGlobalStatus {
     kMutexNotObtained = 1,  // also: the wait failed, or the block found is not whole
     kBadBuffer = 2,
     kNoAgent = 4,
-    kMapFailed = 5,
+    kMapFailed = 5,  // also: the section exists but cannot be opened
   };
   static constexpr DWORD kMutexWaitMs = 5000;
 

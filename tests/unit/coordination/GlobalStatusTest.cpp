@@ -104,6 +104,25 @@ TEST(RLUpdateGlobalStatus, NullBufferIsRefused) {
   EXPECT_EQ(RLUpdateGlobalStatus(names.names()).Read(nullptr), 2);
 }
 
+TEST(RLUpdateGlobalStatus, SectionItMayNotOpenIsNotAMissingAgent) {
+  const test::StatusTestNames names;
+  // An empty access list: the creator keeps its handle, nobody can open the section by name.
+  SECURITY_DESCRIPTOR descriptor;
+  ACL noAccess;
+  ASSERT_TRUE(::InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(::InitializeAcl(&noAccess, sizeof(noAccess), ACL_REVISION));
+  ASSERT_TRUE(::SetSecurityDescriptorDacl(&descriptor, TRUE, &noAccess, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+  UniqueHandle section(::CreateFileMappingA(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0,
+                                            kStatusSectionSize, names.section.c_str()));
+  ASSERT_TRUE(section);
+
+  GlobalStatusBlock block = CallerBlock();
+  const GlobalStatusBlock before = block;
+  EXPECT_EQ(RLUpdateGlobalStatus(names.names()).Read(&block), 5);
+  EXPECT_TRUE(SameBytes(block, before));
+}
+
 TEST(GlobalStatusWriter, WritesOnlyBlocksAReaderCanTrust) {
   GlobalStatusBlock block = SampleBlock();
   EXPECT_TRUE(SetStatusText(block.channel, std::string(31, 'c')));

@@ -153,6 +153,25 @@ TEST(PkLockDirectory, HeldLockKeepsItsDirectory) {
   EXPECT_EQ(ReadFileText(second.file(kLockFile)), "second's own");
 }
 
+TEST(PkLockDirectory, HeldLockIsNotTakenAgainWhenItsFolderMoved) {
+  TempDir dir;
+  const std::string folder = dir.file("Payroll"), moved = dir.file("Moved");
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  PkLockDirectory lock;
+  ASSERT_EQ(lock.LockDirectory(folder.c_str()), 1);
+  if (!::MoveFileA(folder.c_str(), moved.c_str())) {
+    GTEST_SKIP() << "this file system keeps a folder with an open file in place";
+  }
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+
+  EXPECT_EQ(lock.LockDirectory(), 0);
+  EXPECT_FALSE(Exists(folder + "\\" + kLockFile));
+  // The handle it held is the one the unlock closes.
+  lock.UnlockDirectory();
+  PkLockDirectory next;
+  EXPECT_EQ(next.LockDirectory(moved.c_str()), 1);
+}
+
 TEST(PkLockDirectoryAcrossProcesses, HeldUntilTheOtherProcessUnlocks) {
   TempDir dir;
   NamedEvent ready("lock-ready"), release("lock-release");

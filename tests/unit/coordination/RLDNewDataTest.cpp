@@ -66,9 +66,11 @@ TEST_F(RLDNewDataTest, NoMarkerNoTime) {
 }
 
 TEST_F(RLDNewDataTest, FileNameMustStayInsideTheFolder) {
-  ::CreateDirectoryA(folder.file("Payroll").c_str(), nullptr);
+  ASSERT_TRUE(::CreateDirectoryA(folder.file("Payroll").c_str(), nullptr));
   RLDNewData marker(folder.file("Payroll").c_str());
-  for (const char* name : {"..\\.NewData", "../.NewData", "C:.NewData", "", ".", ".."}) {
+  // Windows drops trailing dots and spaces, so "..." and ".. " name the folder and its parent.
+  for (const char* name :
+       {"..\\.NewData", "../.NewData", "C:.NewData", "", ".", "..", "...", ". ", ".. "}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(marker.SetFileName(name), 1);
     EXPECT_EQ(marker.GetTime(), -1);
