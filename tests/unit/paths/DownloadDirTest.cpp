@@ -4,7 +4,7 @@
 #include <string>
 #include <thread>
 
-#include "../config/ScratchRegistry.h"
+#include "ScratchRegistry.h"
 #include "FakeChannelStore.h"
 #include "com/Handles.h"
 #include "paths/VerFlavorPaths.h"

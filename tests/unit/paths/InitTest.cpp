@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "../config/ScratchRegistry.h"
+#include "ScratchRegistry.h"
 #include "FakeChannelStore.h"
 #include "paths/VerFlavorPaths.h"
 

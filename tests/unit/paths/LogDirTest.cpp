@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../config/ScratchRegistry.h"
+#include "ScratchRegistry.h"
 #include "FakeChannelStore.h"
 #include "TempDir.h"
 #include "paths/VerFlavorPaths.h"
