@@ -1,16 +1,22 @@
 // The collection of the product's update channels ("services"), as the service guide lists
-// them. Can be aggregated.
+// them: one services document with a SERVICE element per channel, synchronised with the channel
+// store when it is loaded. Can be aggregated.
 #pragma once
 
 #include <oaidl.h>
 
 #include "RLUServiceMgr_h.h"
 #include "com/ComObject.h"
+#include "services/ServicesDependencies.h"
+#include "services/ServicesState.h"
 
 class CServices final : public rlu::ComObject<CServices, IServices, ISupportErrorInfo> {
  public:
-  // Creator used by the module's object map and by the service manager.
+  // Creator used by the module's object map: the production channel store and message component.
   static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
+  // Creator with the collaborators given; they must outlive the object.
+  static HRESULT CreateWithDependencies(const rlu::ServicesDependencies& dependencies,
+                                        IUnknown* outer, REFIID iid, void** out) noexcept;
 
   CServices(const CServices&) = delete;
   CServices& operator=(const CServices&) = delete;
@@ -31,6 +37,18 @@ class CServices final : public rlu::ComObject<CServices, IServices, ISupportErro
 
  private:
   friend class rlu::ComObject<CServices, IServices, ISupportErrorInfo>;
-  CServices() = default;
+  using FlagGetter = HRESULT (STDMETHODCALLTYPE IService::*)(BOOL*);
+
+  explicit CServices(const rlu::ServicesDependencies& dependencies) noexcept;
   ~CServices() override = default;
+
+  unsigned long ServiceCount() const;
+  // Binds the service at `index` to *service, making a new CService when *service is null.
+  HRESULT ServiceAt(unsigned long index, IService** service);
+  // Writes each service's flag into `key` of its channel.
+  HRESULT CommitServices(const char* key, FlagGetter flag);
+  static HRESULT CopyUrl(const rlu::Bstr& url, BSTR* out) noexcept;
+
+  rlu::ServicesDependencies m_dependencies;
+  rlu::ServicesState m_state;
 };

@@ -1,0 +1,344 @@
+#include "services/ServiceSync.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "com/AnsiText.h"
+#include "services/ServiceAttributes.h"
+#include "services/ServiceGuideLoader.h"
+
+namespace rlu {
+namespace {
+
+using namespace service;
+
+// Channel attributes of a new channel. Attribute 1 (the target) is also how the store tells a
+// channel it knows: an empty one has not been added yet.
+constexpr int kTargetAttribute = 1;
+constexpr int kSourceAttribute = 2;
+constexpr int kFrequencyAttribute = 3;
+struct FixedAttribute {
+  int number;
+  const char* value;
+};
+constexpr FixedAttribute kNewChannelAttributes[] = {{6, "5"}, {7, "2"}, {8, "3"}, {11, "0"}};
+
+// Store-wide information 34: the number the next channel of the channel list receives.
+constexpr int kNextChannelInfo = 34;
+constexpr char kChannelListSection[] = "ChannelList";
+constexpr char kChannelKeyPrefix[] = "Chan";
+
+constexpr const char* kPatchChannels[] = {"Patch", "EPatch", "FPatch", "SPatch"};
+constexpr char kComponentFolder[] = "Components\\RLUpdate\\";
+// The message flag for which the message component decides whether the channel is shown.
+constexpr long kMessageAskComponent = 2;
+
+const char* StoreBool(bool value) noexcept { return value ? "1" : "0"; }
+
+// atoi's reading (white space, a sign, digits up to the first other character), without its
+// undefined overflow: strtol saturates.
+long DecimalValue(const char* text) noexcept { return text ? std::strtol(text, nullptr, 10) : 0; }
+
+AnsiString AnsiAttribute(CDOMElement& element, const wchar_t* name) {
+  const Bstr value = Attribute(element, name);
+  return AnsiFromBstr(value.get());
+}
+
+bool GuideFlag(CDOMElement& element, const wchar_t* name) {
+  const Bstr value = Attribute(element, name);
+  return IsTrueText(value.get());
+}
+
+void SetText(CDOMElement& element, const wchar_t* name, const std::string& text) {
+  const Bstr value = BstrFromAnsi(text);
+  element.setAttribute(name, value.get());
+}
+
+// The guide's message level as the store keeps it; null (no value) for anything unknown.
+const char* MessageValue(BSTR text) noexcept {
+  const std::wstring_view value = View(text);
+  if (value == L"0") return "0";
+  if (value == L"1" || IsTrueText(text)) return "1";
+  if (value == L"2") return "2";
+  if (value == L"3") return "3";
+  return nullptr;
+}
+
+const char* HtmlPathCode(BSTR text) noexcept {
+  if (EqualsIgnoringCase(View(text), kPathChannelZero)) return "0";
+  if (EqualsIgnoringCase(View(text), kPathChannel)) return "1";
+  return "2";
+}
+
+bool IsPatchChannel(const AnsiString& name) noexcept {
+  if (name.null()) return false;
+  for (const char* patch : kPatchChannels) {
+    if (name.str() == patch) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The guide's values read before anything is written, in the guide's own texts.
+struct ServiceSync::Guide {
+  AnsiString name;
+  std::string frequency;
+  AnsiString source;
+  AnsiString updateDir;
+  AnsiString target;
+  Bstr sourceForeground;
+  AnsiString sourceForegroundText;
+  AnsiString updateDirForeground;
+  bool patchChannel = false;
+
+  // The store section; null for a SERVICE without a NAME, which the store refuses.
+  const char* channel() const noexcept { return name.c_str(); }
+};
+
+ServiceSync::ServiceSync(ServicesState& state, const ServicesDependencies& dependencies,
+                         std::string hostingProvider)
+    : state_(state), dependencies_(dependencies), hostingProvider_(std::move(hostingProvider)) {}
+
+int ServiceSync::Run(CDOMElement& element) {
+  const Guide guide = ReadGuide(element);
+  int result = dependencies_.channelStore.getChannelAttribute(
+      state_.m_channelFile, guide.channel(), kTargetAttribute, text_, sizeof(text_));
+  const bool isNew = result == 0 && text_[0] == '\0';
+  if (isNew) result = AddChannel(guide);
+  // Only the document changes, never the guide file; new channels then store "0".
+  if (guide.patchChannel && hostingProvider_ != kNoHostingProvider) {
+    element.setAttribute(kAlwaysUpdate, L"false");
+  }
+  if (result == 0) {
+    result = isNew ? WriteNewSettings(element, guide) : RefreshSettings(element, guide);
+  }
+  if (result == 0) result = ShowSettings(element, guide);
+  TakeProbeUrls(guide);
+  return result;
+}
+
+ServiceSync::Guide ServiceSync::ReadGuide(CDOMElement& element) const {
+  Guide guide;
+  guide.frequency = std::to_string(DecimalValue(AnsiAttribute(element, kFrequency).c_str()));
+  guide.name = AnsiAttribute(element, kName);
+  guide.source = AnsiAttribute(element, kSource);
+  guide.updateDir = AnsiAttribute(element, kUpdateDir);
+  guide.target = AnsiAttribute(element, kTarget);
+  guide.sourceForeground = Attribute(element, kSourceForeground);
+  guide.sourceForegroundText = AnsiFromBstr(guide.sourceForeground.get());
+  guide.updateDirForeground = AnsiAttribute(element, kUpdateDirForeground);
+  guide.patchChannel = IsPatchChannel(guide.name);
+  return guide;
+}
+
+int ServiceSync::AddChannel(const Guide& guide) {
+  ChannelStore& store = dependencies_.channelStore;
+  const char* file = state_.m_channelFile;
+  int result = 0;
+  auto write = [&](const char* key, const char* value) {
+    if (result == 0) result = store.writeString(guide.channel(), key, value, file);
+  };
+  auto attribute = [&](int number, const char* value) {
+    if (result == 0) result = store.setChannelAttribute(file, guide.channel(), number, value);
+  };
+  write("Status", "1");
+  attribute(kTargetAttribute, guide.target.c_str());
+  attribute(kSourceAttribute, guide.source.c_str());
+  if (!guide.updateDir.null()) write("UDDir", guide.updateDir.c_str());
+  attribute(kFrequencyAttribute, guide.frequency.c_str());
+  for (const FixedAttribute& fixed : kNewChannelAttributes) attribute(fixed.number, fixed.value);
+  return result == 0 ? AppendToChannelList(guide) : result;
+}
+
+int ServiceSync::AppendToChannelList(const Guide& guide) {
+  ChannelStore& store = dependencies_.channelStore;
+  const char* file = state_.m_channelFile;
+  char number[kPathBufferSize] = {};
+  const int read = store.getInfo(file, kNextChannelInfo, number, sizeof(number));
+  if (read != 0 || number[0] == '\0') return read;
+  // The list has always been numbered with 16-bit signed numbers; stored numbers beyond that
+  // range are read the same way.
+  const auto position = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
+  char key[32];
+  std::snprintf(key, sizeof(key), "%s%03d", kChannelKeyPrefix, position);
+  // The entry only lists the channel; the channel itself is in the store already, so a lost
+  // entry does not stop it, and the next number is taken either way.
+  (void)store.writeString(kChannelListSection, key, guide.channel(), file);
+  const auto next = static_cast<std::int16_t>(position + 1);
+  return store.setInfo(file, kNextChannelInfo, std::to_string(next).c_str());
+}
+
+int ServiceSync::WriteNewSettings(CDOMElement& element, const Guide& guide) {
+  ChannelStore& store = dependencies_.channelStore;
+  int result = 0;
+  auto write = [&](const char* key, const char* value) {
+    if (result == 0) result = store.writeString(guide.channel(), key, value, state_.m_channelFile);
+  };
+  write("ActiveEnabled", StoreBool(GuideFlag(element, kActive)));
+  write("HiddenEnabled", StoreBool(GuideFlag(element, kHidden)));
+  write("BackgroundEnabled", StoreBool(GuideFlag(element, kEnableBackground)));
+  write("ForegroundEnabled", StoreBool(GuideFlag(element, kEnableForeground)));
+  write("Description", AnsiAttribute(element, kDescription).c_str());
+  write("HotInstall", StoreBool(GuideFlag(element, kHotInstall)));
+  const Bstr htmlPath = Attribute(element, kHtmlPath);
+  if (!htmlPath.empty()) {
+    write("HTMLPath", HtmlPathCode(htmlPath.get()));
+    write("HTMLDescriptionURL", AnsiAttribute(element, kHtmlDescriptionFile).c_str());
+  }
+  write("AlwaysUpdate", StoreBool(GuideFlag(element, kAlwaysUpdate)));
+  const AnsiString displayName = AnsiAttribute(element, kDisplayName);
+  if (!displayName.empty()) write("DisplayName", displayName.c_str());
+  const Bstr message = Attribute(element, kMessage);
+  if (!message.null()) write("Message", MessageValue(message.get()));
+  const AnsiString upload = AnsiAttribute(element, kUploadObject);
+  if (!upload.null()) write("UploadObj", upload.c_str());
+  return result;
+}
+
+int ServiceSync::RefreshSettings(CDOMElement& element, const Guide& guide) {
+  int result = 0;
+  auto change = [&](const char* key, const char* value) {
+    if (result == 0) {
+      result = WriteIfChanged(dependencies_.channelStore, state_.m_channelFile, guide.channel(),
+                              key, value);
+    }
+  };
+  change("Frequency", guide.frequency.c_str());
+  change("SourceURL", guide.source.c_str());
+  if (!guide.updateDir.empty()) change("UDDir", guide.updateDir.c_str());
+  if (!guide.sourceForegroundText.empty()) {
+    change("SourceURL_FG", guide.sourceForegroundText.c_str());
+    change("UDDir_FG", guide.updateDirForeground.c_str());
+  }
+  const AnsiString displayName = AnsiAttribute(element, kDisplayName);
+  change("DisplayName", displayName.empty() ? guide.channel() : displayName.c_str());
+  const Bstr message = Attribute(element, kMessage);
+  if (!message.null()) change("Message", MessageValue(message.get()));
+  const AnsiString upload = AnsiAttribute(element, kUploadObject);
+  if (!upload.null()) change("UploadObj", upload.c_str());
+  if (guide.patchChannel) {
+    const Bstr alwaysUpdate = Attribute(element, kAlwaysUpdate);
+    if (!alwaysUpdate.null()) change("AlwaysUpdate", StoreBool(IsTrueText(alwaysUpdate.get())));
+  }
+  return result;
+}
+
+int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
+  const char* channel = guide.channel();
+  const std::string& name = guide.name.str();
+  auto showFlag = [&](const wchar_t* attribute) {
+    element.setAttribute(attribute, flag_ ? kTrue : kFalse);
+  };
+
+  {
+    const bool askComponent = Read(channel, "Message") == 0 && text_[0] != '\0' &&
+                              DecimalValue(text_) == kMessageAskComponent;
+    // The entry is held until "HiddenEnabled" has been read, as the component expects.
+    const std::unique_ptr<MessageEntry> second = askComponent ? SecondMessage() : nullptr;
+    if (askComponent && !second) {
+      flag_ = true;
+    } else {
+      ReadFlag(channel, "HiddenEnabled");
+    }
+  }
+  showFlag(kHidden);
+  ReadFlag(channel, "ActiveEnabled");
+  showFlag(kActive);
+  ReadFlag(channel, "BackgroundEnabled");
+  showFlag(kBackgroundEnabled);
+  ReadFlag(channel, "ForegroundEnabled");
+  showFlag(kForegroundEnabled);
+
+  SetText(element, kDescription, Read(channel, "Description") == 0 ? text_ : name);
+  ShowHtmlDescription(element, guide);
+
+  if (const int read = Read(channel, "LastUpdate"); read != 0) return read;
+  SetText(element, kLastUpdate, text_);
+
+  if (Read(channel, "AlwaysUpdate") != 0) {
+    flag_ = false;
+  } else if (text_[0] != '\0') {
+    flag_ = dependencies_.channelStore.boolString(text_);
+  }
+  showFlag(kAlwaysUpdate);
+
+  SetText(element, kDisplayName, Read(channel, "DisplayName") == 0 ? text_ : name);
+  if (Read(channel, "Message") == 0) {
+    element.setAttribute(kMessage, DecimalValue(text_) != 0 ? kTrue : kFalse);
+  }
+  return 0;
+}
+
+void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) {
+  const char* channel = guide.channel();
+  if (Read(channel, "HTMLPath") != 0 || text_[0] == '\0') {
+    element.setAttribute(kHtmlPath, kPathNotSet);
+    return;
+  }
+  const long code = DecimalValue(text_);
+  if (Read(channel, "HTMLDescriptionURL") != 0) {
+    element.setAttribute(kHtmlPath, kPathNotSet);
+    return;
+  }
+  std::string path;
+  if (code == 0) {
+    const char* appPath = state_.m_paths.GetAppPath();
+    if (appPath && *appPath) path = std::string(appPath) + kComponentFolder;
+  } else if (code == 1 && channel) {
+    const char* folder = state_.m_paths.GetChannelDownloadDir(channel);
+    if (folder) path = folder;
+  }
+  // A description relative to a folder that cannot be named would be read relative to wherever
+  // its reader stands: there is no usable description then.
+  if ((code == 0 || code == 1) && path.empty()) {
+    element.setAttribute(kHtmlPath, kPathNotSet);
+    return;
+  }
+  path += text_;
+  SetText(element, kHtmlDescriptionFile, path);
+}
+
+void ServiceSync::TakeProbeUrls(const Guide& guide) {
+  if (guide.sourceForeground.null()) return;
+  const std::wstring_view source = View(guide.sourceForeground.get());
+  if (state_.m_httpProbeUrl.null() && source.starts_with(L"http:")) {
+    state_.m_httpProbeUrl = guide.sourceForeground;
+  }
+  if (state_.m_httpsProbeUrl.null() && source.starts_with(L"https:")) {
+    state_.m_httpsProbeUrl = guide.sourceForeground;
+  }
+}
+
+std::unique_ptr<MessageEntry> ServiceSync::SecondMessage() const {
+  std::unique_ptr<MessageInstance> component;
+  if (FAILED(dependencies_.messageComponent.Create(&component)) || !component) return nullptr;
+  const Bstr flavor = BstrFromAnsi(state_.m_flavor);
+  const Bstr appPath = BstrFromAnsi(state_.m_appPath);
+  if (FAILED(component->Initialize(state_.m_version, flavor.get(), appPath.get()))) return nullptr;
+  std::unique_ptr<MessageList> list;
+  if (FAILED(component->GetMessages(&list)) || !list) return nullptr;
+  std::unique_ptr<MessageEntry> entry;
+  if (list->GetEntry(1, &entry) != S_OK || !entry) return nullptr;
+  // The collection goes first, then the component; the entry stays with the caller.
+  list.reset();
+  return entry;
+}
+
+void ServiceSync::ReadFlag(const char* channel, const char* key) {
+  const int read = Read(channel, key);
+  if (read != 0) {
+    flag_ = true;
+  } else if (text_[0] != '\0') {
+    flag_ = dependencies_.channelStore.boolString(text_);
+  }
+}
+
+int ServiceSync::Read(const char* channel, const char* key) {
+  return dependencies_.channelStore.getString(channel, key, "", text_, sizeof(text_),
+                                              state_.m_channelFile);
+}
+
+}  // namespace rlu

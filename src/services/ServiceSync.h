@@ -1,0 +1,54 @@
+// The synchronisation of one channel of the service guide with the channel store: a new channel
+// is created in the store and appended to its channel list, a known one gets the guide-owned
+// values that changed, and the channel's settings are then read back into its SERVICE element.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "services/ServicesDependencies.h"
+#include "services/ServicesState.h"
+#include "xmldom/CDOMElement.h"
+
+namespace rlu {
+
+class ServiceSync {
+ public:
+  // The hosting provider that runs no patch channels of its own.
+  static constexpr char kNoHostingProvider[] = "NA";
+
+  // One object serves one pass: the boolean read back from the store carries over from key to
+  // key and from channel to channel, as the store-to-document step has always worked.
+  ServiceSync(ServicesState& state, const ServicesDependencies& dependencies,
+              std::string hostingProvider);
+  ServiceSync(const ServiceSync&) = delete;
+  ServiceSync& operator=(const ServiceSync&) = delete;
+
+  // The channel's result: 0, or the channel-store result that ended its work.
+  int Run(CDOMElement& element);
+
+ private:
+  struct Guide;
+
+  Guide ReadGuide(CDOMElement& element) const;
+  int AddChannel(const Guide& guide);
+  int AppendToChannelList(const Guide& guide);
+  int WriteNewSettings(CDOMElement& element, const Guide& guide);
+  int RefreshSettings(CDOMElement& element, const Guide& guide);
+  int ShowSettings(CDOMElement& element, const Guide& guide);
+  void ShowHtmlDescription(CDOMElement& element, const Guide& guide);
+  void TakeProbeUrls(const Guide& guide);
+  // The message component's second entry, or null when it has none.
+  std::unique_ptr<MessageEntry> SecondMessage() const;
+  // Reads a boolean key into the carried flag.
+  void ReadFlag(const char* channel, const char* key);
+  int Read(const char* channel, const char* key);
+
+  ServicesState& state_;
+  const ServicesDependencies& dependencies_;
+  const std::string hostingProvider_;
+  bool flag_ = false;
+  char text_[kPathBufferSize] = {};
+};
+
+}  // namespace rlu

@@ -1,0 +1,74 @@
+// A message component whose collection holds a given number of entries. It counts what it made
+// and what is still alive, and remembers how it was initialised.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "services/MessageComponent.h"
+
+namespace rlu::test {
+
+class FakeMessageComponent final : public MessageComponent {
+ public:
+  bool creatable = true;
+  long entries = 0;
+  int created = 0;
+  int alive = 0;
+  std::uint32_t version = 0;
+  std::wstring flavor;
+  std::wstring appPath;
+
+  HRESULT Create(std::unique_ptr<MessageInstance>* instance) override {
+    if (!creatable) return REGDB_E_CLASSNOTREG;
+    ++created;
+    *instance = std::make_unique<Instance>(*this);
+    return S_OK;
+  }
+
+ private:
+  // Each object counts itself alive from construction to destruction.
+  struct Counted {
+    explicit Counted(FakeMessageComponent& owner) : owner(owner) { ++owner.alive; }
+    ~Counted() { --owner.alive; }
+    FakeMessageComponent& owner;
+  };
+  struct Entry final : MessageEntry, Counted {
+    using Counted::Counted;
+    HRESULT GetCode(long* value) override {
+      *value = 0;
+      return S_OK;
+    }
+    HRESULT GetHiddenCode(long* value) override {
+      *value = 0;
+      return S_OK;
+    }
+  };
+  struct List final : MessageList, Counted {
+    using Counted::Counted;
+    HRESULT GetEntry(long index, std::unique_ptr<MessageEntry>* entry) override {
+      if (index < 0 || index >= owner.entries) return E_INVALIDARG;
+      *entry = std::make_unique<Entry>(owner);
+      return S_OK;
+    }
+  };
+  struct Instance final : MessageInstance, Counted {
+    using Counted::Counted;
+    HRESULT Initialize(std::uint32_t version, BSTR flavor, BSTR appPath) override {
+      owner.version = version;
+      owner.flavor = flavor ? flavor : L"";
+      owner.appPath = appPath ? appPath : L"";
+      return S_OK;
+    }
+    HRESULT GetMessages(std::unique_ptr<MessageList>* list) override {
+      *list = std::make_unique<List>(owner);
+      return S_OK;
+    }
+    HRESULT GetCurrentEntry(std::unique_ptr<MessageEntry>* entry) override {
+      *entry = std::make_unique<Entry>(owner);
+      return S_OK;
+    }
+  };
+};
+
+}  // namespace rlu::test

@@ -1,0 +1,414 @@
+// The service guide loader against a fake channel store: what a load writes into the store and
+// what it shows in the services document.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ServicesFixture.h"
+#include "services/ServiceAttributes.h"
+#include "services/ServiceGuideLoader.h"
+#include "services/ServicesState.h"
+
+namespace rlu::test {
+namespace {
+
+using Keys = std::map<std::string, std::string>;
+
+class LoaderTest : public ServicesFixture {
+ protected:
+  // What CServices::Initialize gives the loader.
+  void Prepare(ServicesState& state) {
+    state.m_version = kVersion;
+    std::strcpy(state.m_flavor, flavor_.c_str());
+    std::strcpy(state.m_appPath, kAppPath);
+    state.m_paths.Init(kVersion, flavor_.c_str(), kAppPath);
+    std::strcpy(state.m_channelFile, state.m_paths.GetChannelFile());
+  }
+  // Loads the guide afresh into the fixture's collection state.
+  HRESULT Load() {
+    if (!prepared_) Prepare(state_);
+    prepared_ = true;
+    state_.DropDocument();
+    return LoadServices(state_, Dependencies());
+  }
+  // A channel the store knows already, with its keys.
+  void Known(const std::string& channel, const Keys& keys = {}) {
+    store_.attributes[channel][1] = "target";
+    for (const auto& [key, value] : keys) store_.sections[channel][key] = value;
+  }
+  std::wstring Attribute(long index, const wchar_t* name) {
+    if (!state_.Loaded()) return L"(not loaded)";
+    const auto element = service::ElementAt(*state_.m_serviceList, index);
+    return element ? Text(service::Attribute(*element, name)) : L"(no element)";
+  }
+  std::vector<std::string> KeysWritten(const std::string& section) const {
+    std::vector<std::string> keys;
+    for (const auto& write : store_.WritesTo(section)) keys.push_back(write.key);
+    return keys;
+  }
+
+  ServicesState state_{store_};
+  bool prepared_ = false;
+};
+
+TEST_F(LoaderTest, NewChannelIsCreatedInTheStoreAndAppendedToTheChannelList) {
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" FREQUENCY=\"12\" TARGET=\"wx\" SOURCE=\"http://bg/\" "
+      "UPDATEDIR=\"upd\" SOURCE_FG=\"http://fg/\" UPDATEDIR_FG=\"fgupd\" ACTIVE=\"TRUE\" "
+      "HIDDEN=\"false\" ENABLEBACKGROUND=\"true\" ENABLEFOREGROUND=\"FALSE\" "
+      "DESCRIPTION=\"Forecasts\" HOTINSTALL=\"TRUE\" DISPLAYNAME=\"The weather\" "
+      "UPLOADOBJ=\"obj\" CUSTOM=\"kept\"/>");
+  store_.info[34] = "7";
+  // A new channel has no last update yet: that read ends its work, with the store's answer.
+  EXPECT_EQ(Load(), ChannelStore::kNotFound);
+
+  const std::vector<std::string> expectedOrder = {"Status",
+                                                  "#1",
+                                                  "#2",
+                                                  "UDDir",
+                                                  "#3",
+                                                  "#6",
+                                                  "#7",
+                                                  "#8",
+                                                  "#11",
+                                                  "ActiveEnabled",
+                                                  "HiddenEnabled",
+                                                  "BackgroundEnabled",
+                                                  "ForegroundEnabled",
+                                                  "Description",
+                                                  "HotInstall",
+                                                  "AlwaysUpdate",
+                                                  "DisplayName",
+                                                  "UploadObj"};
+  EXPECT_EQ(KeysWritten("Weather"), expectedOrder);
+  const Keys expectedKeys = {{"Status", "1"},
+                             {"UDDir", "upd"},
+                             {"ActiveEnabled", "1"},
+                             {"HiddenEnabled", "0"},
+                             {"BackgroundEnabled", "1"},
+                             {"ForegroundEnabled", "0"},
+                             {"Description", "Forecasts"},
+                             {"HotInstall", "1"},
+                             {"AlwaysUpdate", "0"},
+                             {"DisplayName", "The weather"},
+                             {"UploadObj", "obj"}};
+  EXPECT_EQ(store_.sections["Weather"], expectedKeys);
+  const std::map<int, std::string> expectedAttributes = {
+      {1, "wx"}, {2, "http://bg/"}, {3, "12"}, {6, "5"}, {7, "2"}, {8, "3"}, {11, "0"}};
+  EXPECT_EQ(store_.attributes["Weather"], expectedAttributes);
+  EXPECT_EQ(store_.sections["ChannelList"], (Keys{{"Chan007", "Weather"}}));
+  EXPECT_EQ(store_.info[34], "8");
+  for (const std::string& file : store_.files) EXPECT_EQ(file, ChannelFile());
+
+  EXPECT_EQ(Attribute(0, L"ACTIVE"), L"TRUE");
+  EXPECT_EQ(Attribute(0, L"HIDDEN"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"BACKGROUNDENABLED"), L"TRUE");
+  EXPECT_EQ(Attribute(0, L"FOREGROUNDENABLED"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"DESCRIPTION"), L"Forecasts");
+  EXPECT_EQ(Attribute(0, L"HTMLPATH"), L"NOTSET");
+  EXPECT_EQ(Attribute(0, L"CUSTOM"), L"kept");
+  // The guide file itself is only read.
+  EXPECT_NE(ReadFileText(GuidePath()).find("ENABLEBACKGROUND=\"true\""), std::string::npos);
+}
+
+TEST_F(LoaderTest, ChannelListIsNumberedWithSixteenBitSignedNumbers) {
+  WriteGuide("<SERVICE NAME=\"Weather\" TARGET=\"wx\"/>");
+  struct Case {
+    const char* stored;
+    const char* key;  // null: nothing appended
+    const char* next;
+  };
+  const Case cases[] = {
+      {"0", "Chan000", "1"},
+      {"7", "Chan007", "8"},
+      {"999", "Chan999", "1000"},
+      {"1000", "Chan1000", "1001"},
+      {"32767", "Chan32767", "-32768"},
+      {"65543", "Chan007", "8"},
+      {" +12", "Chan012", "13"},
+      {"", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    FakeChannelStore store;
+    store.info[34] = c.stored;
+    ServicesState state(store);
+    Prepare(state);
+    LoadServices(state, {store, messages_});
+    const Keys expected = c.key ? Keys{{c.key, "Weather"}} : Keys{};
+    EXPECT_EQ(store.sections["ChannelList"], expected) << "item 34 = '" << c.stored << "'";
+    EXPECT_EQ(store.info[34], c.next) << "item 34 = '" << c.stored << "'";
+  }
+}
+
+TEST_F(LoaderTest, LoadingAgainAppendsNothingAndRewritesOnlyWhatChanged) {
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" FREQUENCY=\"12\" TARGET=\"wx\" SOURCE=\"http://bg/\" "
+      "UPDATEDIR=\"upd\" SOURCE_FG=\"http://fg/\" UPDATEDIR_FG=\"fgupd\" MESSAGE=\"1\" "
+      "UPLOADOBJ=\"obj\" DISPLAYNAME=\"The weather\"/>\n"
+      "<SERVICE NAME=\"Patch\" TARGET=\"pt\" ALWAYSUPDATE=\"TRUE\"/>\n");
+  store_.info[34] = "0";
+  Load();
+  // The known channel's own keys, which creating it did not write, arrive on the next load.
+  const auto before = store_.sections;
+  store_.writes.clear();
+  Load();
+  for (const auto& write : store_.writes) {
+    EXPECT_FALSE(before.count(write.section) && before.at(write.section).count(write.key))
+        << write.section << " " << write.key << " rewritten";
+  }
+  EXPECT_EQ(KeysWritten("Weather"),
+            (std::vector<std::string>{"Frequency", "SourceURL", "SourceURL_FG", "UDDir_FG"}));
+  // No SOURCE and nothing stored: there is nothing to write.
+  EXPECT_EQ(KeysWritten("Patch"), (std::vector<std::string>{"Frequency", "DisplayName"}));
+  EXPECT_EQ(store_.sections["Patch"]["DisplayName"], "Patch");
+  EXPECT_EQ(store_.sections["ChannelList"], (Keys{{"Chan000", "Weather"}, {"Chan001", "Patch"}}));
+  EXPECT_EQ(store_.info[34], "2");
+
+  store_.writes.clear();
+  Load();
+  EXPECT_TRUE(store_.writes.empty());
+
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" FREQUENCY=\"24\" TARGET=\"wx\" SOURCE=\"http://bg/\" "
+      "UPDATEDIR=\"upd\" SOURCE_FG=\"http://fg/\" UPDATEDIR_FG=\"fgupd\" MESSAGE=\"1\" "
+      "UPLOADOBJ=\"obj\" DISPLAYNAME=\"The weather\"/>\n");
+  Load();
+  EXPECT_EQ(KeysWritten("Weather"), (std::vector<std::string>{"Frequency"}));
+  EXPECT_EQ(store_.sections["Weather"]["Frequency"], "24");
+}
+
+TEST_F(LoaderTest, ChannelWithoutTargetIsNewAtEveryLoad) {
+  for (const char* service :
+       {"<SERVICE NAME=\"Weather\"/>", "<SERVICE NAME=\"Weather\" TARGET=\"\"/>"}) {
+    FakeChannelStore store;
+    store.info[34] = "0";
+    ServicesState state(store);
+    Prepare(state);
+    WriteGuide(service);
+    for (int load = 0; load < 3; ++load) {
+      state.DropDocument();
+      LoadServices(state, {store, messages_});
+    }
+    EXPECT_EQ(store.sections["ChannelList"],
+              (Keys{{"Chan000", "Weather"}, {"Chan001", "Weather"}, {"Chan002", "Weather"}}))
+        << service;
+    EXPECT_EQ(store.info[34], "3") << service;
+  }
+}
+
+TEST_F(LoaderTest, HostingProviderTurnsAlwaysUpdateOffForThePatchChannels) {
+  struct Case {
+    std::optional<std::string> provider;
+    const char* channel;
+    bool known;
+    const char* stored;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {std::nullopt, "EPatch", false, "1", L"TRUE"}, {"NA", "EPatch", false, "1", L"TRUE"},
+      {"Acme", "EPatch", false, "0", L"FALSE"},      {"Acme", "epatch", false, "1", L"TRUE"},
+      {"na", "Patch", false, "0", L"FALSE"},         {"Acme", "SPatch", true, "0", L"FALSE"},
+      {"NA", "FPatch", true, "1", L"TRUE"},          {"Acme", "Weather", true, "1", L"TRUE"},
+  };
+  for (const Case& c : cases) {
+    const ScopedEnvironment environment("HOSTING_PROVIDER_NAME", c.provider);
+    FakeChannelStore store;
+    if (c.known) {
+      store.attributes[c.channel][1] = "target";
+      store.sections[c.channel]["AlwaysUpdate"] = "1";
+    }
+    store.sections[c.channel]["LastUpdate"] = "never";
+    ServicesState state(store);
+    Prepare(state);
+    WriteGuide(std::string("<SERVICE NAME=\"") + c.channel +
+               "\" TARGET=\"t\" ALWAYSUPDATE=\"TRUE\"/>");
+    LoadServices(state, {store, messages_});
+    const std::string what = c.provider.value_or("(unset)") + " " + c.channel;
+    EXPECT_EQ(store.sections[c.channel]["AlwaysUpdate"], c.stored) << what;
+    ASSERT_TRUE(state.Loaded()) << what;
+    const auto element = service::ElementAt(*state.m_serviceList, 0);
+    EXPECT_EQ(Text(service::Attribute(*element, L"ALWAYSUPDATE")), c.shown) << what;
+  }
+}
+
+TEST_F(LoaderTest, HtmlPathCodeTellsHowTheDescriptionIsFound) {
+  struct Case {
+    const char* attributes;
+    std::optional<std::string> code;
+    std::wstring file;
+    const wchar_t* kind;
+  };
+  const std::string data = data_.path();
+  const std::wstring dataWide(data.begin(), data.end());
+  const Case cases[] = {
+      {"HTMLPATH=\"DIR_PATH_CHANNEL\" HTMLDESCRIPTIONFILE=\"info.htm\"", "1",
+       dataWide + L"Components\\DownloadRL20\\Weather\\info.htm", L"DIR_PATH_CHANNEL"},
+      {"HTMLPATH=\"dir_path_channel_0\" HTMLDESCRIPTIONFILE=\"info.htm\"", "0",
+       L"C:\\Program Files\\Ravenledge\\Components\\RLUpdate\\info.htm", L"dir_path_channel_0"},
+      {"HTMLPATH=\"DIR_PATH_FULL\" HTMLDESCRIPTIONFILE=\"http://x/i.htm\"", "2", L"http://x/i.htm",
+       L"DIR_PATH_FULL"},
+      {"HTMLPATH=\"anything\" HTMLDESCRIPTIONFILE=\"D:\\i.htm\"", "2", L"D:\\i.htm", L"anything"},
+      {"HTMLDESCRIPTIONFILE=\"info.htm\"", std::nullopt, L"info.htm", L"NOTSET"},
+  };
+  for (const Case& c : cases) {
+    store_.sections.clear();
+    WriteGuide(std::string("<SERVICE NAME=\"Weather\" TARGET=\"\" ") + c.attributes + "/>");
+    Load();
+    EXPECT_EQ(store_.Value("Weather", "HTMLPath"), c.code) << c.attributes;
+    EXPECT_EQ(Attribute(0, L"HTMLDESCRIPTIONFILE"), c.file) << c.attributes;
+    EXPECT_EQ(Attribute(0, L"HTMLPATH"), c.kind) << c.attributes;
+  }
+}
+
+TEST_F(LoaderTest, MessageLevelIsStoredAndShownAsAFlag) {
+  struct Case {
+    const char* attribute;  // null: no MESSAGE
+    bool written;
+    std::optional<std::string> stored;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      {"TRUE", true, "1", L"TRUE"},
+      {"true", true, "1", L"TRUE"},
+      {"0", true, "0", L"FALSE"},
+      {"3", true, "3", L"TRUE"},
+      {"7", true, std::nullopt, L"7"},
+      {"", true, std::nullopt, L""},
+      {nullptr, false, std::nullopt, L"(null)"},
+  };
+  for (const Case& c : cases) {
+    store_.sections.clear();
+    store_.writes.clear();
+    store_.sections["Weather"]["LastUpdate"] = "never";
+    const std::string message = c.attribute ? std::string(" MESSAGE=\"") + c.attribute + "\"" : "";
+    WriteGuide("<SERVICE NAME=\"Weather\" TARGET=\"\"" + message + "/>");
+    Load();
+    const std::string what = c.attribute ? c.attribute : "(none)";
+    bool written = false;
+    for (const auto& write : store_.WritesTo("Weather")) {
+      if (write.key != "Message") continue;
+      written = true;
+      EXPECT_EQ(write.value, c.stored) << what;
+    }
+    EXPECT_EQ(written, c.written) << what;
+    EXPECT_EQ(Attribute(0, L"MESSAGE"), c.shown) << what;
+  }
+}
+
+TEST_F(LoaderTest, StoredMessageTwoHidesTheChannelUnlessTheComponentHasASecondEntry) {
+  struct Case {
+    const char* message;
+    bool creatable;
+    long entries;
+    int created;
+    const wchar_t* hidden;
+  };
+  const Case cases[] = {
+      {"2", true, 1, 1, L"TRUE"},  {"2", true, 2, 1, L"FALSE"}, {"2", false, 2, 0, L"TRUE"},
+      {"1", true, 1, 0, L"FALSE"}, {"", true, 1, 0, L"FALSE"},
+  };
+  for (const Case& c : cases) {
+    messages_.creatable = c.creatable;
+    messages_.entries = c.entries;
+    messages_.created = 0;
+    Known("Weather", {{"Message", c.message}, {"HiddenEnabled", "0"}, {"LastUpdate", "never"}});
+    WriteGuide("<SERVICE NAME=\"Weather\" TARGET=\"wx\"/>");
+    EXPECT_EQ(Load(), S_OK);
+    const std::string what = std::string(c.message) + " with " + std::to_string(c.entries);
+    EXPECT_EQ(Attribute(0, L"HIDDEN"), c.hidden) << what;
+    EXPECT_EQ(messages_.created, c.created) << what;
+    EXPECT_EQ(messages_.alive, 0) << what;
+  }
+  EXPECT_EQ(messages_.version, kVersion);
+  EXPECT_EQ(messages_.appPath, L"C:\\Program Files\\Ravenledge\\");
+  EXPECT_EQ(messages_.flavor, std::wstring(flavor_.begin(), flavor_.end()));
+}
+
+TEST_F(LoaderTest, StoreFailureEndsOnlyThatChannelUnlessItIsNegative) {
+  struct Case {
+    const char* failing;
+    int code;
+    HRESULT expected;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"A", 6, S_OK, true},
+      {"B", 6, 6, true},  // the pass answers for its last channel
+      {"A", -1, -1, false},
+  };
+  WriteGuide("<SERVICE NAME=\"A\" TARGET=\"a\"/><SERVICE NAME=\"B\" TARGET=\"b\"/>");
+  for (const Case& c : cases) {
+    store_ = FakeChannelStore();
+    Known("A", {{"ActiveEnabled", "1"}, {"LastUpdate", "never"}});
+    Known("B", {{"ActiveEnabled", "1"}, {"LastUpdate", "never"}});
+    store_.failing[c.failing] = c.code;
+    const std::string what = std::string(c.failing) + " " + std::to_string(c.code);
+    EXPECT_EQ(Load(), c.expected) << what;
+    EXPECT_EQ(state_.Loaded(), c.loaded) << what;
+    if (!c.loaded) {
+      EXPECT_TRUE(store_.WritesTo("B").empty()) << what;
+      continue;
+    }
+    EXPECT_EQ(state_.m_serviceList->get_length(), 2u) << what;
+    const long working = std::string(c.failing) == "A" ? 1 : 0;
+    EXPECT_EQ(Attribute(working, L"ACTIVE"), L"TRUE") << what;
+    EXPECT_EQ(Attribute(1 - working, L"ACTIVE"), L"(null)") << what;
+  }
+}
+
+TEST_F(LoaderTest, BooleanReadBackCarriesOverKeysThatAreEmpty) {
+  Known("A", {{"HiddenEnabled", ""},
+              {"ActiveEnabled", "1"},
+              {"AlwaysUpdate", "1"},
+              {"LastUpdate", "never"}});
+  // B has no "ActiveEnabled" and no "AlwaysUpdate" at all.
+  Known("B", {{"HiddenEnabled", ""},
+              {"BackgroundEnabled", "0"},
+              {"ForegroundEnabled", ""},
+              {"LastUpdate", "never"}});
+  WriteGuide("<SERVICE NAME=\"A\" TARGET=\"a\"/><SERVICE NAME=\"B\" TARGET=\"b\"/>");
+  ASSERT_EQ(Load(), S_OK);
+  // The pass starts out false; an empty key keeps the last value read, a missing key reads
+  // true, except "AlwaysUpdate", which a missing key turns false.
+  EXPECT_EQ(Attribute(0, L"HIDDEN"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"ACTIVE"), L"TRUE");
+  EXPECT_EQ(Attribute(1, L"HIDDEN"), L"TRUE");
+  EXPECT_EQ(Attribute(1, L"ACTIVE"), L"TRUE");
+  EXPECT_EQ(Attribute(1, L"FOREGROUNDENABLED"), L"FALSE");
+  EXPECT_EQ(Attribute(1, L"ALWAYSUPDATE"), L"FALSE");
+  EXPECT_EQ(Attribute(1, L"DESCRIPTION"), L"B");
+  EXPECT_EQ(Attribute(1, L"DISPLAYNAME"), L"B");
+}
+
+TEST_F(LoaderTest, WriteIfChangedWritesOnlyADifferentValue) {
+  struct Case {
+    std::optional<std::string> stored;
+    const char* value;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a", "a", false},         {"a", "A", true},
+      {"a", nullptr, true},      {std::nullopt, nullptr, false},
+      {std::nullopt, "a", true}, {"", "", false},
+      {std::nullopt, "", true},
+  };
+  for (const Case& c : cases) {
+    FakeChannelStore store;
+    if (c.stored) store.sections["W"]["K"] = *c.stored;
+    const std::string what = c.stored.value_or("(none)") + " <- " + (c.value ? c.value : "(null)");
+    EXPECT_EQ(WriteIfChanged(store, "f", "W", "K", c.value), 0) << what;
+    EXPECT_EQ(store.writes.size(), c.written ? 1u : 0u) << what;
+    EXPECT_EQ(store.Value("W", "K"), c.value ? std::optional<std::string>(c.value) : std::nullopt)
+        << what;
+  }
+  FakeChannelStore refusing;
+  refusing.failing["W"] = 6;
+  EXPECT_EQ(WriteIfChanged(refusing, "f", "W", "K", "a"), 6);
+}
+
+}  // namespace
+}  // namespace rlu::test
