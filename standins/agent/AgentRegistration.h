@@ -1,0 +1,19 @@
+// /RegServer and /UnregServer: the agent's two classes as a local server under
+// HKLM\Software\Classes (LocalServer32 is the quoted path of this program), their ProgIDs and
+// the type library embedded in the program.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace rld {
+
+extern const char kAgentProgId[];
+extern const char kNotifyProgId[];
+
+HRESULT RegisterAgent(const std::string& exePath);
+// Removes what it can; the first error is returned.
+HRESULT UnregisterAgent();
+
+}  // namespace rld

@@ -1,0 +1,248 @@
+#include "AgentServer.h"
+
+#include <oleauto.h>
+
+#include "AgentVersion.h"
+#include "CChNotify.h"
+#include "CInstallInfo.h"
+#include "CRLDAgent.h"
+#include "InstallInfoIds.h"
+#include "InstallPendingFlags.h"
+#include "ServerClassFactory.h"
+#include "com/AnsiText.h"
+#include "com/ComPtr.h"
+#include "com/ModuleLock.h"
+
+namespace rld {
+namespace {
+
+void Trace(const std::string& text) { ::OutputDebugStringA(("RLDAgent: " + text + "\n").c_str()); }
+
+// An event's arguments, cleared together however the firing ends.
+struct EventArguments {
+  std::vector<VARIANT> values;
+  ~EventArguments() {
+    for (VARIANT& value : values) ::VariantClear(&value);
+  }
+};
+
+}  // namespace
+
+AgentServer::AgentServer(HINSTANCE instance, LoadedScenario loaded)
+    : instance_(instance),
+      loaded_(std::move(loaded)),
+      sources_([this] { window_.PostExitCheck(); }),
+      player_(*this, [this](DWORD delayMs) { window_.ArmStepTimer(delayMs); }) {}
+
+AgentServer::~AgentServer() {
+  classes_.RevokeAll();
+  RevokeRunning();
+}
+
+HRESULT AgentServer::Start() {
+  const Scenario& scenario = loaded_.scenario;
+  HRESULT hr = watchdog_.Start(scenario.watchdogMs);
+  if (FAILED(hr)) return hr;
+  const rlu::StatusObjectNames names =
+      scenario.statusSection.empty()
+          ? rlu::GlobalStatusObjectNames()
+          : rlu::StatusObjectNames{scenario.statusSection.c_str(), scenario.statusMutex.c_str()};
+  hr = writer_.Create(names);
+  if (FAILED(hr)) return hr;
+  rlu::SetStatusText(block_.agentVersion, RLD_AGENT_VERSION_TEXT);
+  block_.updateMode = 0;
+  block_.updateState = 1;
+  hr = writer_.Write(block_);
+  if (FAILED(hr)) return hr;
+  hr = window_.Create(instance_, this);
+  if (FAILED(hr)) return hr;
+  if (FAILED(loaded_.error)) Trace(loaded_.problem);
+  player_.Enqueue(scenario.start, CommandArguments{});
+  hr = RegisterClasses();
+  return SUCCEEDED(hr) ? classes_.Resume() : hr;
+}
+
+HRESULT AgentServer::RegisterClasses() {
+  const auto unlocked = [this] { window_.PostExitCheck(); };
+  const std::pair<const CLSID*, ServerClassFactory::Creator> classes[] = {
+      {&CLSID_RLDAgent,
+       [this](REFIID iid, void** out) {
+         served_ = true;
+         return CRLDAgent::CreateInstance(nullptr, iid, out, static_cast<AgentCommands*>(this));
+       }},
+      {&CLSID_ChNotify,
+       [this](REFIID iid, void** out) {
+         served_ = true;
+         return CChNotify::CreateInstance(nullptr, iid, out, &sources_);
+       }},
+  };
+  for (const auto& [clsid, creator] : classes) {
+    rlu::ComPtr<IClassFactory> factory =
+        rlu::ComPtr<IClassFactory>::Attach(new ServerClassFactory(creator, unlocked));
+    const HRESULT hr = classes_.Register(*clsid, factory.get());
+    if (FAILED(hr)) {
+      classes_.RevokeAll();
+      return hr;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT AgentServer::Command(const std::string& name, const CommandArguments& args,
+                             const std::vector<std::string>& logged) {
+  LogCommand(name, logged);
+  if (FAILED(loaded_.error)) return loaded_.error;
+  const auto found = loaded_.scenario.commands.find(name);
+  if (found == loaded_.scenario.commands.end()) return S_OK;
+  const CommandScript& script = found->second;
+  if (script.cancelPending) player_.Clear();
+  // Steps due at once play before the answer, so the caller finds their status on return.
+  player_.Enqueue(script.steps, args);
+  return script.result;
+}
+
+void AgentServer::PlayStep(const Step& step, const CommandArguments& args) {
+  switch (step.kind) {
+    case StepKind::Status:
+      PlayStatus(step.status, args);
+      break;
+    case StepKind::Event:
+      PlayEvent(step, args);
+      break;
+    case StepKind::Pending: {
+      const std::string channel = FillPlaceholders(step.channel, args);
+      if (FAILED(SetInstallPendingFlag(channel, step.flag))) {
+        Trace("cannot set the install-pending flag of " + channel);
+      }
+      break;
+    }
+    case StepKind::Running:
+      PlayRunning(FillPlaceholders(step.channel, args), step.flag);
+      break;
+    case StepKind::Vanish:
+      // As a crash would: the window and the status section go with the process, and calls on
+      // its objects fail. Only the class objects and running objects are withdrawn first, as
+      // Windows' COM notices a dead server by itself and Wine's would go on handing it out.
+      classes_.RevokeAll();
+      RevokeRunning();
+      ::TerminateProcess(::GetCurrentProcess(), kVanishExitCode);
+      break;
+  }
+}
+
+void AgentServer::PlayStatus(const StatusChange& change, const CommandArguments& args) {
+  rlu::GlobalStatusBlock next = block_;
+  const auto number = [&](const std::optional<std::string>& value, uint32_t* field) {
+    if (value) *field = static_cast<uint32_t>(FillNumber(*value, args));
+  };
+  const auto text = [&](const std::optional<std::string>& value, char(&field)[32],
+                        const char* name) {
+    if (!value) return;
+    const std::string filled = FillPlaceholders(*value, args);
+    // Refused rather than cut: a reader must never see a text that was not written.
+    if (!rlu::SetStatusText(field, filled))
+      Trace(std::string(name) + " '" + filled + "' does not fit the status block");
+  };
+  number(change.mode, &next.updateMode);
+  number(change.state, &next.updateState);
+  number(change.version, &next.productVersion);
+  text(change.channel, next.channel, "channel");
+  text(change.flavor, next.flavor, "flavor");
+  text(change.agent, next.agentVersion, "agent version");
+  const HRESULT hr = writer_.Write(next);
+  if (SUCCEEDED(hr)) {
+    block_ = next;
+  } else {
+    Trace("cannot write the status block");
+  }
+}
+
+void AgentServer::PlayEvent(const Step& step, const CommandArguments& args) {
+  EventArguments event;
+  event.values.reserve(step.arguments.size());
+  for (const EventArgument& argument : step.arguments) {
+    VARIANT value;
+    ::VariantInit(&value);
+    if (argument.isLong) {
+      value.vt = VT_I4;
+      value.lVal =
+          IsNumericPlaceholder(argument.text) ? FillNumber(argument.text, args) : argument.value;
+    } else {
+      value.vt = VT_BSTR;
+      value.bstrVal = rlu::BstrFromAnsi(FillPlaceholders(argument.text, args)).release();
+    }
+    event.values.push_back(value);
+  }
+  sources_.Fire(step.dispid, event.values);
+}
+
+void AgentServer::PlayRunning(const std::string& channel, bool on) {
+  const auto found = running_.find(channel);
+  if (found != running_.end()) {
+    ::RevokeActiveObject(found->second, nullptr);
+    running_.erase(found);
+  }
+  if (!on) return;
+  if (!IsInstallInfoChannel(channel)) {
+    Trace("'" + channel + "' cannot name an install-info object");
+    return;
+  }
+  rlu::ComPtr<IRLDInstallInfo> object;
+  DWORD cookie = 0;
+  HRESULT hr = CInstallInfo::Create(&object, channel);
+  if (SUCCEEDED(hr)) {
+    hr = ::RegisterActiveObject(object.get(), InstallInfoClsid(channel), ACTIVEOBJECT_STRONG,
+                                &cookie);
+  }
+  if (SUCCEEDED(hr)) {
+    running_[channel] = cookie;
+  } else {
+    Trace("cannot publish the running install-info object of " + channel);
+  }
+}
+
+void AgentServer::RevokeRunning() noexcept {
+  for (const auto& [channel, cookie] : running_) ::RevokeActiveObject(cookie, nullptr);
+  running_.clear();
+}
+
+void AgentServer::LogCommand(const std::string& name, const std::vector<std::string>& logged) {
+  const std::string& path = loaded_.scenario.logPath;
+  if (path.empty()) return;
+  std::string line = name;
+  for (const std::string& argument : logged) line += "\t" + argument;
+  line += "\r\n";
+  rlu::UniqueFileHandle file(::CreateFileA(path.c_str(), FILE_APPEND_DATA,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  if (!file ||
+      !::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
+    Trace("cannot append to the command log " + path);
+  }
+}
+
+void AgentServer::OnStepTimer() {
+  player_.Run();
+  if (player_.Idle()) window_.PostExitCheck();
+}
+
+bool AgentServer::MayEnd() const noexcept {
+  // The running objects the scenario published hold locks of their own; they are no clients.
+  return served_ && player_.Idle() &&
+         rlu::module::LockCount() == static_cast<long>(running_.size());
+}
+
+void AgentServer::OnExitCheck() {
+  if (!MayEnd()) return;
+  classes_.RevokeAll();
+  // A client may have been given an object just before the classes went.
+  if (!MayEnd()) {
+    if (FAILED(RegisterClasses()) || FAILED(classes_.Resume())) ::PostQuitMessage(1);
+    return;
+  }
+  RevokeRunning();
+  ::PostQuitMessage(0);
+}
+
+}  // namespace rld

@@ -1,0 +1,33 @@
+#include "Watchdog.h"
+
+#include "com/HResult.h"
+
+namespace rld {
+
+Watchdog::~Watchdog() {
+  if (thread_) {
+    ::SetEvent(stop_.get());
+    ::WaitForSingleObject(thread_.get(), INFINITE);
+  }
+}
+
+HRESULT Watchdog::Start(DWORD deadlineMs) noexcept {
+  deadlineMs_ = deadlineMs;
+  stop_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  RLU_RETURN_LAST_ERROR_IF(!stop_);
+  thread_.reset(::CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr));
+  RLU_RETURN_LAST_ERROR_IF(!thread_);
+  return S_OK;
+}
+
+DWORD WINAPI Watchdog::Watch(void* self) {
+  auto* watchdog = static_cast<Watchdog*>(self);
+  if (::WaitForSingleObject(watchdog->stop_.get(), watchdog->deadlineMs_) == WAIT_TIMEOUT) {
+    ::OutputDebugStringA("RLDAgent: watchdog deadline passed, ending the process\n");
+    // Not ExitProcess: the stuck thread may hold locks that a clean exit would wait for.
+    ::TerminateProcess(::GetCurrentProcess(), kExitCode);
+  }
+  return 0;
+}
+
+}  // namespace rld

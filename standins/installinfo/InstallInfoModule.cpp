@@ -1,0 +1,60 @@
+// Entry points of RLDInstallInfo.dll.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <string>
+#include <vector>
+
+#include "InstallInfoFactory.h"
+#include "InstallInfoIds.h"
+#include "InstallInfoRegistration.h"
+#include "com/ComGuard.h"
+#include "com/ModuleLock.h"
+#include "com/ModulePath.h"
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) ::DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  return rlu::ComGuard([&] {
+    std::string channel;
+    const HRESULT hr = rld::RegisteredInstallInfoChannel(clsid, &channel);
+    if (FAILED(hr)) return hr;
+    // Named through the base: the factory's own CreateInstance hides the static one.
+    using Base = rlu::ComObject<rld::InstallInfoFactory, IClassFactory>;
+    return Base::CreateInstance(nullptr, iid, out, std::move(channel));
+  });
+}
+
+STDAPI DllCanUnloadNow() { return rlu::module::LockCount() == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() {
+  return rlu::ComGuard([] {
+    return rld::RegisterInstallInfo(rld::DefaultInstallInfoChannels(), rlu::ThisModulePath());
+  });
+}
+
+STDAPI DllUnregisterServer() {
+  return rlu::ComGuard(
+      [] { return rld::UnregisterInstallInfo(rld::DefaultInstallInfoChannels()); });
+}
+
+// regsvr32 /n /i:"A,B" RLDInstallInfo.dll registers the classes of channels A and B;
+// regsvr32 /u /n /i:"A,B" removes them again.
+STDAPI DllInstall(BOOL install, const wchar_t* list) {
+  return rlu::ComGuard([&] {
+    std::vector<std::string> channels;
+    if (!list || !rld::ParseChannelList(list, &channels)) return E_INVALIDARG;
+    return install ? rld::RegisterInstallInfo(channels, rlu::ThisModulePath())
+                   : rld::UnregisterInstallInfo(channels);
+  });
+}
+
+}  // extern "C"
