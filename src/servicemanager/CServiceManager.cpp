@@ -1,87 +1,185 @@
 #include "servicemanager/CServiceManager.h"
 
-#include "com/ComPtr.h"
-#include "servicemanager/TypeLibraryVersion.h"
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "com/AnsiText.h"
+#include "com/ComGuard.h"
+#include "com/HResult.h"
+#include "servicemanager/ServiceManagerMutex.h"
+#include "services/CServices.h"
+
+namespace {
+
+constexpr char kChannelInfo[] = "ChannelInfo";
+constexpr int kChannelCountInfo = 34;
+constexpr int kNewFileInfo = 50;
+constexpr int kApplicationStartInfo = 70;
+constexpr unsigned short kOwnerWrite = 0x80;
+constexpr int kReadWrite = 0x180;
+
+rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
+
+// Version 15 of the product knows its "tilk" edition as "tilkfenn".
+bool IsTilkOfVersion15(long version, BSTR flavor) noexcept {
+  return version == 15 && flavor && ::SysStringLen(flavor) == 4 &&
+         ::CompareStringOrdinal(flavor, 4, L"tilk", 4, TRUE) == CSTR_EQUAL;
+}
+
+// An ANSI text into a field of 260 bytes: a null text gives an empty field, and a text that
+// would not fit is refused (false) rather than cut.
+bool FitsField(const rlu::AnsiString& text, std::size_t size) noexcept {
+  return text.size() < size;
+}
+
+}  // namespace
 
 HRESULT CServiceManager::Create(IUnknown* outer, REFIID iid, void** out) noexcept {
+  static const rlu::ServiceManagerDependencies production = [] {
+    return rlu::ProductionServiceManagerDependencies();
+  }();
+  return CreateWithDependencies(production, outer, iid, out);
+}
+
+HRESULT CServiceManager::CreateWithDependencies(const rlu::ServiceManagerDependencies& dependencies,
+                                                IUnknown* outer, REFIID iid, void** out) noexcept {
   if (outer) {
     if (out) *out = nullptr;
     return CLASS_E_NOAGGREGATION;
   }
-  return CreateInstance(nullptr, iid, out);
+  return CreateInstance(nullptr, iid, out, dependencies);
 }
 
-// The service manager's operations arrive with the issues that build them; until then each one
-// says so rather than pretend to succeed.
-STDMETHODIMP CServiceManager::Services(IServices**) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::Initialize(long, BSTR, BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::InstallPending(BSTR, long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ChannelDownloadDir(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::Error(BSTR, int*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::LockChannel(BSTR, long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::UnlockChannel(long) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetLastUpdate(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetHTMLDescriptionFile(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::SetHTMLDescriptionFile(BSTR, BSTR, BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::LockDirectory(BSTR, long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::UnlockDirectory(long) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::NewData(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ResetChannel(BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ApplicationExit() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::Install() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::Edition(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::get_AlwaysUpdate(BSTR, long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::put_AlwaysUpdate(BSTR, long) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::get_BackgroundDownloadEnabled(VARIANT_BOOL*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::put_BackgroundDownloadEnabled(VARIANT_BOOL) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::UpdateNow(BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::CancelUpdates() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GoodbyKiss() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::CommitService(BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::UpdateNowBusy(long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ComponentDir(BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR*, VARIANT_BOOL*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::SetSharedDownloadDir(BSTR, VARIANT_BOOL) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::get_DisplayName(BSTR, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::put_DisplayName(BSTR, BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::IsBackgroundDownloadPermitted(VARIANT_BOOL*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetChannelNameByIndex(long, BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ApplicationStart() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetAgentVer(BSTR*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::GetAgentStatus(BSTR*, long*, BSTR*, BSTR*, long*, long*) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::InitializeVFP(long, BSTR, BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::InitializeChannels() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR, long*) noexcept { return E_NOTIMPL; }
-
-STDMETHODIMP CServiceManager::EnumConnectionPoints(IEnumConnectionPoints** points) noexcept {
-  if (points) *points = nullptr;
-  return E_NOTIMPL;
+CServiceManager::CServiceManager(const rlu::ServiceManagerDependencies& dependencies) noexcept
+    : CProxyIChannelEvents(static_cast<IConnectionPointContainer&>(*this)),
+      m_dependencies(dependencies),
+      m_paths(dependencies.channelStore) {
+  m_dependencies.channelStore.initialize();
+  rlu::service_manager_mutex::AddInstance();
 }
 
-STDMETHODIMP CServiceManager::FindConnectionPoint(REFIID, IConnectionPoint** point) noexcept {
-  if (point) *point = nullptr;
-  return E_NOTIMPL;
+CServiceManager::~CServiceManager() {
+  m_services = nullptr;
+  m_agent = nullptr;
+  m_dependencies.channelStore.clean();
+  rlu::service_manager_mutex::RemoveInstance();
+  m_flavor.reset();
+  m_appPath.reset();
+  // Released without unadvising: a client that wants a clean parting calls GoodbyKiss first.
+  m_notifySource = nullptr;
+  // The members then take the path calculator and the directory locks (unlocking what is still
+  // held), and the event source base releases the client sinks.
 }
 
-STDMETHODIMP CServiceManager::GetClassInfo(ITypeInfo** info) noexcept {
-  if (!info) return E_POINTER;
-  *info = nullptr;
-  rlu::ComPtr<ITypeLib> library;
-  const HRESULT loaded = ::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, rlu::kTypeLibMajor, rlu::kTypeLibMinor,
-                                        rlu::kTypeLibLocale, library.put());
-  if (FAILED(loaded)) return loaded;
-  return library->GetTypeInfoOfGuid(CLSID_CServiceManager, info);
+void CServiceManager::TakeChannelFile() noexcept {
+  const char* channelFile = m_paths.GetChannelFile();
+  // The path calculator keeps to 260 bytes too; anything else is no channel file.
+  if (!channelFile || std::strlen(channelFile) >= sizeof(m_channelFile)) channelFile = "";
+  std::strcpy(m_channelFile, channelFile);
 }
 
-STDMETHODIMP CServiceManager::GetGUID(DWORD kind, GUID* guid) noexcept {
-  if (!guid) return E_POINTER;
-  if (kind != GUIDKIND_DEFAULT_SOURCE_DISP_IID) {
-    *guid = GUID_NULL;
-    return E_INVALIDARG;
+bool CServiceManager::MakeChannelFileUsable() noexcept {
+  rlu::ChannelStore& store = m_dependencies.channelStore;
+  struct _stat64 status;
+  if (::_stat64(m_channelFile, &status) != 0) {
+    // A new channel file is written the way Windows' own profile functions read it. Whether the
+    // writes worked shows in the second look at the file.
+    store.setUseWindowsProfileFunctions(1);
+    store.setInfo(m_channelFile, kChannelCountInfo, "0");
+    store.setInfo(m_channelFile, kNewFileInfo, "1");
+    store.writeString(kChannelInfo, "DownloadDirectoryShared", "0", m_channelFile);
+    store.setUseWindowsProfileFunctions(0);
+    if (::_stat64(m_channelFile, &status) != 0) return false;
   }
-  *guid = DIID_IChannelEvents;
-  return S_OK;
+  if (status.st_mode & kOwnerWrite) return true;
+  return ::_chmod(m_channelFile, kReadWrite) == 0;
+}
+
+int CServiceManager::ReadValue(const char* section, const char* key,
+                               char (&value)[kTextSize]) noexcept {
+  value[0] = '\0';
+  const int result =
+      m_dependencies.channelStore.getString(section, key, "", value, kTextSize, m_channelFile);
+  if (result != 0) value[0] = '\0';
+  value[kTextSize - 1] = '\0';
+  return result;
+}
+
+int CServiceManager::WriteValue(const char* section, const char* key, const char* value) noexcept {
+  return m_dependencies.channelStore.writeString(section, key, value, m_channelFile);
+}
+
+VARIANT_BOOL CServiceManager::ReadChannelInfoFlag(const char* key) noexcept {
+  char value[kTextSize];
+  ReadValue(kChannelInfo, key, value);
+  return value[0] && m_dependencies.channelStore.boolString(value) ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+STDMETHODIMP CServiceManager::InitializeVFP(long ver, BSTR flavor, BSTR appPath) noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    rlu::Bstr flavorCopy = IsTilkOfVersion15(ver, flavor) ? rlu::Bstr(L"tilkfenn") : CopyOf(flavor);
+    rlu::Bstr appPathCopy = CopyOf(appPath);
+    const rlu::AnsiString flavorText = rlu::AnsiFromBstr(flavorCopy.get());
+    const rlu::AnsiString appPathText = rlu::AnsiFromBstr(appPathCopy.get());
+    // Cut short, a flavor or folder would name another product; nothing is changed then.
+    if (!FitsField(flavorText, sizeof(m_flavorA)) || !FitsField(appPathText, sizeof(m_appPathA))) {
+      return E_INVALIDARG;
+    }
+    m_version = ver;
+    m_flavor = std::move(flavorCopy);
+    m_appPath = std::move(appPathCopy);
+    std::strcpy(m_flavorA, flavorText.str().c_str());
+    std::strcpy(m_appPathA, appPathText.str().c_str());
+    m_paths.Init(static_cast<std::uint32_t>(m_version), m_flavorA, m_appPathA);
+    TakeChannelFile();
+    return MakeChannelFileUsable() ? S_OK : E_FAIL;
+  });
+}
+
+STDMETHODIMP CServiceManager::InitializeChannels() noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    TakeChannelFile();
+    if (!MakeChannelFileUsable()) return E_FAIL;
+    if (!m_services) {
+      RLU_RETURN_IF_FAILED(CServices::CreateWithDependencies(m_dependencies.services, nullptr,
+                                                             IID_IServices, m_services.put_void()));
+    }
+    // The collection may answer a success code other than S_OK; it is passed on as it is.
+    const HRESULT initialized = m_services->Initialize(static_cast<unsigned long>(m_version),
+                                                       m_flavor.get(), m_appPath.get());
+    if (FAILED(initialized)) return initialized;
+    m_backgroundPermitted = ReadChannelInfoFlag("BackgroundPermitted");
+    m_backgroundPermittedLoaded = true;
+    m_backgroundEnabled = ReadChannelInfoFlag("BackgroundEnabled");
+    m_backgroundEnabledLoaded = true;
+    return initialized;
+  });
+}
+
+STDMETHODIMP CServiceManager::Initialize(long ver, BSTR flavor, BSTR appPath) noexcept {
+  // Both steps run under guards of their own.
+  const HRESULT initialized = InitializeVFP(ver, flavor, appPath);
+  // A channel file that cannot be made usable fails InitializeChannels as well. Arguments that
+  // were refused would leave it working on the earlier product, so that refusal is the answer.
+  if (initialized == E_INVALIDARG || initialized == E_OUTOFMEMORY) return initialized;
+  return InitializeChannels();
+}
+
+STDMETHODIMP CServiceManager::Services(IServices** services) noexcept {
+  if (!services) return E_POINTER;
+  *services = nullptr;
+  if (!m_services) return E_FAIL;
+  return rlu::ComGuard([&] {
+    return m_services->QueryInterface(IID_IServices, reinterpret_cast<void**>(services));
+  });
+}
+
+STDMETHODIMP CServiceManager::ApplicationStart() noexcept {
+  return rlu::ComGuard([&] {
+    const int stored =
+        m_dependencies.channelStore.setInfo(m_channelFile, kApplicationStartInfo, "");
+    return stored == 0 ? S_OK : E_FAIL;
+  });
 }

@@ -2,14 +2,30 @@
 // lists its update channels, reads and changes their settings, locks channels and folders,
 // starts, cancels and resets updates carried out by the update agent, and receives progress as
 // IChannelEvents.
+//
+// Where each operation lives: CServiceManager.cpp (creation, lifetime, initialisation, Services,
+// ApplicationStart), ChannelSettings.cpp (the channel queries and settings), DirectoryLocks.cpp
+// (locks, new-data markers, InstallPending), DownloadFolders.cpp (shared and base download
+// folders), BackgroundSettings.cpp (background download settings, CommitService),
+// AgentStatus.cpp (UpdateNowBusy, GetAgentStatus), AgentCommands.cpp (the commands to the update
+// agent, GoodbyKiss), ChannelEvents.cpp (connection points, class information), FileVersion.cpp
+// (version resources of files).
 #pragma once
 
 #include <ocidl.h>
+#include <windows.h>
 
+#include <cstdint>
 #include <tuple>
 
 #include "RLUServiceMgr_h.h"
+#include "com/Bstr.h"
 #include "com/ComObject.h"
+#include "com/ComPtr.h"
+#include "coordination/PkLockDirectoryList.h"
+#include "paths/VerFlavorPaths.h"
+#include "servicemanager/CProxyIChannelEvents.h"
+#include "servicemanager/ServiceManagerDependencies.h"
 
 // IServiceManager2 extends IServiceManager, so one interface table answers both.
 template <>
@@ -18,10 +34,15 @@ struct rlu::AlsoAnswers<IServiceManager2> {
 };
 
 class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceManager2,
-                                                    IConnectionPointContainer, IProvideClassInfo2> {
+                                                    IConnectionPointContainer, IProvideClassInfo2>,
+                              public CProxyIChannelEvents {
  public:
-  // Creator used by the module's object map; the service manager cannot be aggregated.
+  // Creator used by the module's object map: the production collaborators. The service manager
+  // cannot be aggregated.
   static HRESULT Create(IUnknown* outer, REFIID iid, void** out) noexcept;
+  // Creator with the collaborators given; they must outlive the object.
+  static HRESULT CreateWithDependencies(const rlu::ServiceManagerDependencies& dependencies,
+                                        IUnknown* outer, REFIID iid, void** out) noexcept;
 
   CServiceManager(const CServiceManager&) = delete;
   CServiceManager& operator=(const CServiceManager&) = delete;
@@ -64,13 +85,26 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   STDMETHODIMP GetChannelNameByIndex(long channelIndex, BSTR* channelName) noexcept override;
   STDMETHODIMP ApplicationStart() noexcept override;
   STDMETHODIMP GetAgentVer(BSTR* version) noexcept override;
-  STDMETHODIMP GetAgentStatus(BSTR* AgentVersion, long* RLVersion, BSTR* RLFlavor, BSTR* channelName, long* UpdateMode, long* UpdateState) noexcept override;
+  STDMETHODIMP GetAgentStatus(BSTR* AgentVersion, long* RLVersion, BSTR* RLFlavor,
+                              BSTR* channelName, long* UpdateMode,
+                              long* UpdateState) noexcept override;
   STDMETHODIMP InitializeVFP(long ver, BSTR flavor, BSTR appPath) noexcept override;
   STDMETHODIMP InitializeChannels() noexcept override;
   STDMETHODIMP InstallOfflineChannel() noexcept override;
 
   // IServiceManager2:
   STDMETHODIMP IsInstallPendingForCommonFiles(BSTR channelName, long* pending) noexcept override;
+
+  // Own operations, after the interface methods in this order.
+  // The download base folder (shared or local), or a null BSTR when there is none; S_OK.
+  virtual HRESULT GetDownloadBaseDirectory(BSTR* directory) noexcept;
+  // Records the folder as the download folder, shared unless it lies in the application
+  // folder; the last write's result.
+  virtual HRESULT SetDownloadDirectory(BSTR directory) noexcept;
+  // The fixed part of the file's version resource: 0, or the Windows error of the failing step.
+  virtual DWORD GetFileFixedInfo(const char* path, VS_FIXEDFILEINFO* info) noexcept;
+  // The file version's major and third parts, both -1 when the file has none; S_OK.
+  virtual HRESULT GetFileVersionParts(const char* path, long* major, long* third) noexcept;
 
   // IConnectionPointContainer:
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) noexcept override;
@@ -84,6 +118,50 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
  private:
   friend class rlu::ComObject<CServiceManager, IServiceManager2, IConnectionPointContainer,
                               IProvideClassInfo2>;
-  CServiceManager() = default;
-  ~CServiceManager() override = default;
+  static constexpr unsigned kTextSize = 260;
+  // The cookie of no connection to the agent's notification object.
+  static constexpr DWORD kNotConnected = 0xFEFEFEFE;
+
+  explicit CServiceManager(const rlu::ServiceManagerDependencies& dependencies) noexcept;
+  ~CServiceManager() override;
+
+  // Creates a missing channel file and makes a read-only one writable; false when it cannot.
+  bool MakeChannelFileUsable() noexcept;
+  // Copies the path calculator's channel file into m_channelFile.
+  void TakeChannelFile() noexcept;
+
+  // One key of the channel store into a buffer of kTextSize bytes; the buffer is emptied first
+  // and holds the value only when the answer is 0.
+  int ReadValue(const char* section, const char* key, char (&value)[kTextSize]) noexcept;
+  int WriteValue(const char* section, const char* key, const char* value) noexcept;
+  // A flag of section "ChannelInfo": true for a non-empty value the store reads as true.
+  VARIANT_BOOL ReadChannelInfoFlag(const char* key) noexcept;
+  // The integer value of a key of the channel; 0 when it cannot be read or is empty.
+  int ReadNumber(const char* channel, const char* key) noexcept;
+  // The message component's answers for Error, 0 for any step that fails.
+  long FirstMessageEntryCode() noexcept;
+  long CurrentMessageEntryCode(int messageFlag) noexcept;
+
+  rlu::ServiceManagerDependencies m_dependencies;
+  // Of the connection to the agent's notification source.
+  DWORD m_eventCookie = kNotConnected;
+
+  rlu::ComPtr<IServices> m_services;
+  // The agent's main object; typed by the agent binding, which creates it.
+  rlu::ComPtr<IUnknown> m_agent;
+  VARIANT_BOOL m_backgroundPermitted = VARIANT_FALSE;
+  VARIANT_BOOL m_backgroundEnabled = VARIANT_FALSE;
+  bool m_backgroundPermittedLoaded = false;
+  bool m_backgroundEnabledLoaded = false;
+  PkLockDirectoryList m_directoryLocks;
+  std::uint32_t m_internetConnected = 0;
+  rlu::VerFlavorPaths m_paths;
+  long m_version = 0;
+  rlu::Bstr m_flavor;
+  rlu::Bstr m_appPath;
+  char m_flavorA[kTextSize] = {};
+  char m_appPathA[kTextSize] = {};
+  char m_channelFile[kTextSize] = {};
+  // The agent's notification object; typed by the agent binding, which connects it.
+  rlu::ComPtr<IUnknown> m_notifySource;
 };

@@ -1,0 +1,91 @@
+// The product-wide background download settings, cached until committed, and the commit of one
+// service's download flags.
+#include "com/AnsiText.h"
+#include "com/ComGuard.h"
+#include "com/HResult.h"
+#include "servicemanager/CServiceManager.h"
+#include "servicemanager/StoreResult.h"
+
+namespace {
+
+constexpr char kChannelInfo[] = "ChannelInfo";
+constexpr int kBackgroundPermittedInfo = 65;
+
+}  // namespace
+
+STDMETHODIMP CServiceManager::get_BackgroundDownloadEnabled(VARIANT_BOOL* pVal) noexcept {
+  if (!pVal) return E_POINTER;
+  return rlu::ComGuard([&] {
+    if (!m_backgroundEnabledLoaded) {
+      m_backgroundEnabled = ReadChannelInfoFlag("BackgroundEnabled");
+      m_backgroundEnabledLoaded = true;
+    }
+    *pVal = m_backgroundEnabled;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::put_BackgroundDownloadEnabled(VARIANT_BOOL newVal) noexcept {
+  m_backgroundEnabled = newVal;
+  m_backgroundEnabledLoaded = true;
+  return S_OK;
+}
+
+STDMETHODIMP CServiceManager::IsBackgroundDownloadPermitted(VARIANT_BOOL* permitted) noexcept {
+  if (!permitted) return E_POINTER;
+  return rlu::ComGuard([&] {
+    if (!m_backgroundPermittedLoaded) {
+      m_backgroundPermitted = ReadChannelInfoFlag("BackgroundPermitted");
+      m_backgroundPermittedLoaded = true;
+    }
+    *permitted = m_backgroundPermitted;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept {
+  return rlu::ComGuard([&] {
+    m_backgroundPermitted = VARIANT_TRUE;
+    m_backgroundPermittedLoaded = true;
+    TakeChannelFile();
+    if (!MakeChannelFileUsable()) return E_FAIL;
+    m_dependencies.channelStore.setInfo(m_channelFile, kBackgroundPermittedInfo, "1");
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept {
+  return rlu::ComGuard([&] {
+    WriteValue(kChannelInfo, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
+    // A permission once given is never taken back here.
+    if (m_backgroundPermitted) WriteValue(kChannelInfo, "BackgroundPermitted", "1");
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::CommitService(BSTR channelName) noexcept {
+  if (!m_services) return E_FAIL;
+  return rlu::ComGuard([&]() -> HRESULT {
+    rlu::ComPtr<IService> service;
+    RLU_RETURN_IF_FAILED(m_services->GetService(channelName, service.put()));
+    if (!service) return E_FAIL;
+    struct Flag {
+      HRESULT (STDMETHODCALLTYPE IService::*get)(BOOL*);
+      const char* key;
+    };
+    static constexpr Flag kFlags[] = {
+        {&IService::get_Active, "ActiveEnabled"},
+        {&IService::get_BackgroundDownloadEnabled, "BackgroundEnabled"},
+        {&IService::get_ForegroundDownloadEnabled, "ForegroundEnabled"},
+        {&IService::get_Hidden, "HiddenEnabled"},
+    };
+    const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
+    for (const Flag& flag : kFlags) {
+      BOOL value = FALSE;
+      RLU_RETURN_IF_FAILED((service.get()->*flag.get)(&value));
+      const int written = WriteValue(channel.c_str(), flag.key, value ? "1" : "0");
+      if (written != 0) return rlu::HResultFromStoreResult(written);
+    }
+    return S_OK;
+  });
+}

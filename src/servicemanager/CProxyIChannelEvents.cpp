@@ -1,0 +1,79 @@
+#include "servicemanager/CProxyIChannelEvents.h"
+
+#include <oleauto.h>
+
+#include <vector>
+
+#include "com/Bstr.h"
+#include "com/ComGuard.h"
+#include "com/Variant.h"
+
+namespace {
+
+enum ChannelEventId : DISPID {
+  kChannelStatus = 1,
+  kChannelDownloadComplete = 3,
+  kChannelUpdatesComplete = 6,
+};
+
+// BSTR VARIANTs holding copies of the texts, in reverse order; cleared when they go. Throws
+// std::bad_alloc when a copy cannot be made, and the copies made so far are freed then too.
+class Arguments {
+ public:
+  explicit Arguments(std::initializer_list<BSTR> texts) {
+    values_.items.resize(texts.size());
+    for (VARIANT& value : values_.items) ::VariantInit(&value);
+    std::size_t position = values_.items.size();
+    for (BSTR text : texts) {
+      VARIANT& value = values_.items[--position];
+      value.bstrVal = text ? rlu::Bstr(text, ::SysStringLen(text)).release() : nullptr;
+      value.vt = VT_BSTR;
+    }
+  }
+
+  VARIANT* data() noexcept { return values_.items.data(); }
+  UINT count() const noexcept { return static_cast<UINT>(values_.items.size()); }
+
+ private:
+  // A member, so that its clean-up also runs when the constructor throws.
+  struct Values {
+    std::vector<VARIANT> items;
+    ~Values() {
+      for (VARIANT& value : items) ::VariantClear(&value);
+    }
+  };
+  Values values_;
+};
+
+}  // namespace
+
+HRESULT CProxyIChannelEvents::Fire_ChannelStatus(BSTR channelName, BSTR status) noexcept {
+  return Fire(kChannelStatus, {channelName, status});
+}
+
+HRESULT CProxyIChannelEvents::Fire_ChannelDownloadComplete(BSTR channelName) noexcept {
+  return Fire(kChannelDownloadComplete, {channelName});
+}
+
+HRESULT CProxyIChannelEvents::Fire_ChannelUpdatesComplete(BSTR status) noexcept {
+  return Fire(kChannelUpdatesComplete, {status});
+}
+
+HRESULT CProxyIChannelEvents::Fire(DISPID id, std::initializer_list<BSTR> texts) noexcept {
+  return rlu::ComGuard([&] {
+    for (std::size_t slot = 0; slot < channelEventsPoint_.SlotCount(); ++slot) {
+      const rlu::ComPtr<IUnknown> sink = channelEventsPoint_.SinkAt(slot);
+      if (!sink) continue;
+      // Every sink gets copies of its own, so one that cleared its arguments leaves the next
+      // sink whole texts rather than freed ones.
+      Arguments arguments(texts);
+      DISPPARAMS parameters = {arguments.data(), nullptr, arguments.count(), 0};
+      rlu::Variant result;
+      // The sink was stored as its IChannelEvents pointer, which is an IDispatch.
+      static_cast<IDispatch*>(sink.get())
+          ->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(),
+                   nullptr, nullptr);
+    }
+    return S_OK;
+  });
+}

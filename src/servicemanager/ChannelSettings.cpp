@@ -1,0 +1,211 @@
+// The channel queries and settings: straight to the channel store, the path calculator or the
+// services collection.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "com/AnsiText.h"
+#include "com/ComGuard.h"
+#include "servicemanager/CServiceManager.h"
+#include "servicemanager/StoreResult.h"
+
+namespace {
+
+constexpr HRESULT kNoChannelDownloadDir = 0x80070003;
+constexpr HRESULT kStoreReadFailed = 0x800400E8;
+constexpr int kMessageFlagHidden = 2;
+
+}  // namespace
+
+int CServiceManager::ReadNumber(const char* channel, const char* key) noexcept {
+  char value[kTextSize];
+  if (ReadValue(channel, key, value) != 0 || !value[0]) return 0;
+  return std::atoi(value);
+}
+
+long CServiceManager::FirstMessageEntryCode() noexcept {
+  std::unique_ptr<rlu::MessageInstance> instance;
+  std::unique_ptr<rlu::MessageList> list;
+  std::unique_ptr<rlu::MessageEntry> entry;
+  long code = 0;
+  rlu::MessageComponent& component = m_dependencies.messageComponent;
+  if (FAILED(component.Create(&instance)) || !instance ||
+      FAILED(instance->Initialize(static_cast<std::uint32_t>(m_version), m_flavor.get(),
+                                  m_appPath.get())) ||
+      FAILED(instance->GetMessages(&list)) || !list || FAILED(list->GetEntry(0, &entry)) ||
+      !entry || FAILED(entry->GetCode(&code))) {
+    return 0;
+  }
+  return code;
+}
+
+long CServiceManager::CurrentMessageEntryCode(int messageFlag) noexcept {
+  std::unique_ptr<rlu::MessageInstance> instance;
+  std::unique_ptr<rlu::MessageEntry> entry;
+  long code = 0;
+  rlu::MessageComponent& component = m_dependencies.messageComponent;
+  if (FAILED(component.Create(&instance)) || !instance ||
+      FAILED(instance->Initialize(static_cast<std::uint32_t>(m_version), m_flavor.get(),
+                                  m_appPath.get())) ||
+      FAILED(instance->GetCurrentEntry(&entry)) || !entry) {
+    return 0;
+  }
+  const HRESULT read =
+      messageFlag == kMessageFlagHidden ? entry->GetHiddenCode(&code) : entry->GetCode(&code);
+  return FAILED(read) ? 0 : code;
+}
+
+STDMETHODIMP CServiceManager::ChannelDownloadDir(BSTR channelName, BSTR* directory) noexcept {
+  if (!directory) return E_POINTER;
+  *directory = nullptr;
+  return rlu::ComGuard([&]() -> HRESULT {
+    const char* folder = m_paths.GetLocalChannelDownloadDir(rlu::AnsiFromBstr(channelName).c_str());
+    if (!folder) return kNoChannelDownloadDir;
+    *directory = rlu::BstrFromAnsi(folder).release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::ComponentDir(BSTR* directory) noexcept {
+  if (!directory) return E_POINTER;
+  *directory = nullptr;
+  return rlu::ComGuard([&] {
+    *directory = rlu::BstrFromAnsi(m_paths.GetComponentsDir()).release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::Error(BSTR channelName, int* pError) noexcept {
+  if (!pError) return E_POINTER;
+  *pError = 0;
+  return rlu::ComGuard([&] {
+    const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
+    const int testCode = ReadNumber(channel.c_str(), "ErrorTest");
+    // -1 is what a cleared error reads as.
+    int stored = ReadNumber(channel.c_str(), "Error");
+    if (stored == -1) stored = 0;
+    int messageFlag = ReadNumber(channel.c_str(), "Message");
+    if (messageFlag == -1) messageFlag = 0;
+
+    long result = stored;
+    if (messageFlag != 0) {
+      const long first = FirstMessageEntryCode();
+      const long current = CurrentMessageEntryCode(messageFlag);
+      if (messageFlag == kMessageFlagHidden) {
+        result = current != 0 ? current : stored;
+      } else {
+        result = current != 0 ? current : first != 0 ? first : stored;
+      }
+    }
+    *pError = testCode != 0 ? testCode : static_cast<int>(result);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::Edition(BSTR channelName, BSTR* edition) noexcept {
+  if (!edition) return E_POINTER;
+  *edition = nullptr;
+  return rlu::ComGuard([&]() -> HRESULT {
+    char value[kTextSize];
+    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "Edition", value) != 0) {
+      return kStoreReadFailed;
+    }
+    if (value[0]) *edition = rlu::BstrFromAnsi(value).release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::get_AlwaysUpdate(BSTR channelName, long* pVal) noexcept {
+  if (!pVal) return E_POINTER;
+  *pVal = 0;
+  return rlu::ComGuard([&] {
+    char value[kTextSize];
+    ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "AlwaysUpdate", value);
+    if (value[0] && m_dependencies.channelStore.boolString(value)) *pVal = -1;
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::put_AlwaysUpdate(BSTR channelName, long newVal) noexcept {
+  return rlu::ComGuard([&] {
+    const int written =
+        WriteValue(rlu::AnsiFromBstr(channelName).c_str(), "AlwaysUpdate", newVal ? "1" : "0");
+    return written == 0 ? S_OK : E_FAIL;
+  });
+}
+
+STDMETHODIMP CServiceManager::get_DisplayName(BSTR channelName, BSTR* pVal) noexcept {
+  if (!pVal) return E_POINTER;
+  *pVal = nullptr;
+  return rlu::ComGuard([&] {
+    char value[kTextSize];
+    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName", value) != 0) {
+      // Without a stored name the channel is shown under its own.
+      *pVal = channelName ? rlu::Bstr(channelName, ::SysStringLen(channelName)).release() : nullptr;
+    } else if (value[0]) {
+      *pVal = rlu::BstrFromAnsi(value).release();
+    }
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::put_DisplayName(BSTR channelName, BSTR newVal) noexcept {
+  return rlu::ComGuard([&] {
+    const int written = WriteValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName",
+                                   rlu::AnsiFromBstr(newVal).c_str());
+    return written == 0 ? S_OK : E_FAIL;
+  });
+}
+
+STDMETHODIMP CServiceManager::GetChannelNameByIndex(long channelIndex, BSTR* channelName) noexcept {
+  if (!channelName) return E_POINTER;
+  *channelName = nullptr;
+  return rlu::ComGuard([&]() -> HRESULT {
+    char key[32];
+    std::snprintf(key, sizeof(key), "%s%03ld", "Chan", channelIndex);
+    char name[100] = {};
+    if (m_dependencies.channelStore.getString("ChannelList", key, "", name, sizeof(name),
+                                              m_channelFile) != 0) {
+      return E_FAIL;
+    }
+    name[sizeof(name) - 1] = '\0';
+    *channelName = rlu::BstrFromAnsi(name).release();
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CServiceManager::GetHTMLDescriptionFile(BSTR channelName, BSTR* path) noexcept {
+  if (!path) return E_POINTER;
+  *path = nullptr;
+  if (!m_services) return E_FAIL;
+  return rlu::ComGuard([&] {
+    rlu::ComPtr<IService> service;
+    const HRESULT found = m_services->GetService(channelName, service.put());
+    if (SUCCEEDED(found) && service) {
+      // The lookup's answer is the method's; the property read only fills the text in.
+      rlu::Bstr file;
+      if (SUCCEEDED(service->get_HTMLDescriptionFile(0, file.put()))) *path = file.release();
+    }
+    return found;
+  });
+}
+
+STDMETHODIMP CServiceManager::SetHTMLDescriptionFile(BSTR channelName, BSTR path,
+                                                     BSTR flag) noexcept {
+  return rlu::ComGuard([&] {
+    if (!flag || ::SysStringLen(flag) == 0) return S_OK;
+    const rlu::AnsiString flagText = rlu::AnsiFromBstr(flag);
+    const char* code = "2";
+    if (_stricmp(flagText.c_str(), "DIR_PATH_CHANNEL_0") == 0) {
+      code = "0";
+    } else if (_stricmp(flagText.c_str(), "DIR_PATH_CHANNEL") == 0) {
+      code = "1";
+    }
+    const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
+    int written = WriteValue(channel.c_str(), "HTMLPath", code);
+    if (written == 0) {
+      written = WriteValue(channel.c_str(), "HTMLDescriptionURL", rlu::AnsiFromBstr(path).c_str());
+    }
+    return rlu::HResultFromStoreResult(written);
+  });
+}

@@ -1,0 +1,45 @@
+#include "servicemanager/ServiceManagerMutex.h"
+
+#include <atomic>
+
+namespace rlu::service_manager_mutex {
+namespace {
+
+// The count and the handle change together: an instance going away must not close the handle
+// that one being made has just decided to share.
+SRWLOCK g_lock = SRWLOCK_INIT;
+std::atomic<unsigned long> g_instances{0};
+HANDLE g_mutex = nullptr;
+
+class ExclusiveLock {
+ public:
+  ExclusiveLock() noexcept { ::AcquireSRWLockExclusive(&g_lock); }
+  ~ExclusiveLock() { ::ReleaseSRWLockExclusive(&g_lock); }
+  ExclusiveLock(const ExclusiveLock&) = delete;
+  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+};
+
+}  // namespace
+
+void AddInstance() noexcept {
+  ExclusiveLock lock;
+  if (!g_mutex) g_mutex = ::CreateMutexA(nullptr, FALSE, kName);
+  ++g_instances;
+}
+
+void RemoveInstance() noexcept {
+  ExclusiveLock lock;
+  if (--g_instances == 0 && g_mutex) {
+    ::CloseHandle(g_mutex);
+    g_mutex = nullptr;
+  }
+}
+
+HANDLE Handle() noexcept {
+  ExclusiveLock lock;
+  return g_mutex;
+}
+
+unsigned long InstanceCount() noexcept { return g_instances.load(); }
+
+}  // namespace rlu::service_manager_mutex

@@ -1,0 +1,16 @@
+// How the service manager hands a channel store result on as an HRESULT.
+#pragma once
+
+#include <windows.h>
+
+namespace rlu {
+
+// 0 is S_OK. The store's failures are small positive numbers, which as they stand would read as
+// success codes; they go out as failures that keep the store's number in the low word.
+inline HRESULT HResultFromStoreResult(int result) noexcept {
+  if (result == 0) return S_OK;
+  if (result < 0 || result > 0xFFFF) return E_FAIL;
+  return static_cast<HRESULT>(0x80040000u | static_cast<unsigned>(result));
+}
+
+}  // namespace rlu

@@ -1,0 +1,152 @@
+// An in-memory channel store: sections of keys, channel attributes and information numbers, with
+// the real store's answers (12 for a missing key, "" for an unset attribute or number, a null
+// value deletes). It records every write (and the switches of the profile-function mode among
+// them), every read key, can fail every call about one channel, and writes a time as "T<time>"
+// unless told another text for it.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channelstore/ChannelStore.h"
+
+namespace rlu::test {
+
+class FakeChannelStore final : public ChannelStore {
+ public:
+  struct Write {
+    std::string section;  // the channel, for attributes
+    std::string key;      // "#<number>" for attributes
+    std::optional<std::string> value;
+  };
+
+  std::map<std::string, std::map<std::string, std::string>> sections;
+  std::map<std::string, std::map<int, std::string>> attributes;
+  std::map<int, std::string> info;
+  std::vector<Write> writes;
+  std::vector<std::string> files;  // the file argument of every call
+  std::vector<std::string> reads;  // "section/key" of every getString
+  // Every call about that channel (or section) answers this code.
+  std::map<std::string, int> failing;
+  std::map<long long, std::string> timeTexts;
+  int setInfoResult = 0;  // what every setInfo answers
+  int initialized = 0;
+  int cleaned = 0;
+
+  std::optional<std::string> Value(const std::string& section, const std::string& key) const {
+    const auto found = sections.find(section);
+    if (found == sections.end()) return std::nullopt;
+    const auto value = found->second.find(key);
+    if (value == found->second.end()) return std::nullopt;
+    return value->second;
+  }
+  std::vector<Write> WritesTo(const std::string& section) const {
+    std::vector<Write> result;
+    for (const Write& write : writes) {
+      if (write.section == section) result.push_back(write);
+    }
+    return result;
+  }
+
+  void initialize() override { ++initialized; }
+  void clean() override { ++cleaned; }
+  void setUseWindowsProfileFunctions(int use) override {
+    writes.push_back({"(profile functions)", std::to_string(use), std::nullopt});
+  }
+
+  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                unsigned size, const char* file) override {
+    files.push_back(file ? file : "(null)");
+    if (!section || !key) return Copy(defaultValue, buffer, size, 4);
+    reads.push_back(std::string(section) + "/" + key);
+    if (const int code = FailureFor(section)) return Copy("", buffer, size, code);
+    const std::optional<std::string> value = Value(section, key);
+    return value ? Copy(value->c_str(), buffer, size, 0) : Copy(defaultValue, buffer, size, 12);
+  }
+  int writeString(const char* section, const char* key, const char* value,
+                  const char* file) override {
+    files.push_back(file ? file : "(null)");
+    if (!section || !key) return 4;
+    writes.push_back({section, key, value ? std::optional<std::string>(value) : std::nullopt});
+    if (const int code = FailureFor(section)) return code;
+    if (value) {
+      sections[section][key] = value;
+    } else if (sections.count(section)) {
+      sections[section].erase(key);
+    }
+    return 0;
+  }
+  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
+    files.push_back(file ? file : "(null)");
+    const auto found = info.find(number);
+    return Copy(found == info.end() ? "" : found->second.c_str(), buffer, size, 0);
+  }
+  int setInfo(const char* file, int number, const char* value) override {
+    files.push_back(file ? file : "(null)");
+    writes.push_back({"(info)", std::to_string(number), std::string(value ? value : "")});
+    if (setInfoResult != 0) return setInfoResult;
+    info[number] = value ? value : "";
+    return 0;
+  }
+  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
+                          unsigned size) override {
+    files.push_back(file ? file : "(null)");
+    if (!channel) return Copy("", buffer, size, 4);
+    if (const int code = FailureFor(channel)) return Copy("", buffer, size, code);
+    const auto found = attributes.find(channel);
+    const char* value = "";
+    if (found != attributes.end() && found->second.count(number)) {
+      value = found->second.at(number).c_str();
+    }
+    return Copy(value, buffer, size, 0);
+  }
+  int setChannelAttribute(const char* file, const char* channel, int number,
+                          const char* value) override {
+    files.push_back(file ? file : "(null)");
+    if (!channel) return 4;
+    writes.push_back({channel, "#" + std::to_string(number),
+                      value ? std::optional<std::string>(value) : std::nullopt});
+    if (const int code = FailureFor(channel)) return code;
+    if (value) {
+      attributes[channel][number] = value;
+    } else {
+      attributes[channel].erase(number);
+    }
+    return 0;
+  }
+  int isDownloadShared(const char*, const char*, char* buffer, unsigned size) override {
+    if (buffer && size) buffer[0] = '\0';
+    return 0;
+  }
+  void timeToText(char* buffer, long long time) override {
+    const auto found = timeTexts.find(time);
+    const std::string text = found != timeTexts.end() ? found->second : "T" + std::to_string(time);
+    std::snprintf(buffer, kTimeTextSize, "%s", text.c_str());
+  }
+  bool boolString(const char* text) override {
+    return text && (std::strcmp(text, "1") == 0 || _stricmp(text, "true") == 0);
+  }
+
+ private:
+  int FailureFor(const std::string& section) const {
+    const auto found = failing.find(section);
+    return found == failing.end() ? 0 : found->second;
+  }
+  static int Copy(const char* text, char* buffer, unsigned size, int result) {
+    if (!buffer || !size) return 4;
+    const std::string value = text ? text : "";
+    if (value.size() >= size) {
+      std::memcpy(buffer, value.data(), size - 1);
+      buffer[size - 1] = '\0';
+      return result ? result : 3;
+    }
+    std::memcpy(buffer, value.c_str(), value.size() + 1);
+    return result;
+  }
+};
+
+}  // namespace rlu::test

@@ -1,0 +1,122 @@
+// Shared by the service manager tests: a COM apartment, a product data folder of the test's own
+// (a TempDir that a unique flavor's "DataPath" names) with its update folder, status object names
+// of the test's own, and fakes for every collaborator.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "ChildProcess.h"
+#include "FakeChannelStore.h"
+#include "FakeInstallInfo.h"
+#include "FakeMessageComponent.h"
+#include "ScratchRegistry.h"
+#include "TempDir.h"
+#include "com/AnsiText.h"
+#include "com/Bstr.h"
+#include "com/ComPtr.h"
+#include "servicemanager/CServiceManager.h"
+#include "servicemanager/ServiceManagerDependencies.h"
+
+namespace rlu::test {
+
+// Declared first in a fixture, so every COM object is gone before the apartment ends.
+class Apartment {
+ public:
+  Apartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+  ~Apartment() {
+    if (SUCCEEDED(hr_)) ::CoUninitialize();
+  }
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  HRESULT result() const noexcept { return hr_; }
+
+ private:
+  HRESULT hr_;
+};
+
+inline std::wstring Text(const Bstr& text) {
+  return text.null() ? L"(null)" : std::wstring(text.get(), text.length());
+}
+inline std::wstring Wide(const std::string& text) { return Text(BstrFromAnsi(text)); }
+
+// The C++ object behind the interface, for the operations no interface exposes.
+inline CServiceManager* Object(IServiceManager2* manager) {
+  return static_cast<CServiceManager*>(manager);
+}
+
+class ServiceManagerFixture : public testing::Test {
+ protected:
+  // Versions from 17 on read "DataPath".
+  static constexpr long kVersion = 20;
+  static constexpr char kAppPath[] = "C:\\Program Files\\Ravenledge";
+
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(apartment_.result()));
+    flavor_ = UniqueFlavor();
+    key_ = std::make_unique<ScratchKey>(HKEY_LOCAL_MACHINE, ProductKeyPath(kVersion, flavor_));
+    key_->SetString("DataPath", data_.path());
+    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryA(UpdateFolder().c_str(), nullptr));
+  }
+
+  std::string UpdateFolder() const { return data_.file("Components\\RLUpdate\\"); }
+  std::string ChannelFile() const { return UpdateFolder() + "RLChan.dat"; }
+  std::string LocalDownloadBase() const { return data_.file("Components\\DownloadRL20\\"); }
+
+  void WriteGuide(const std::string& services) {
+    ASSERT_TRUE(WriteFileText(
+        UpdateFolder() + "ServiceGuide.xml",
+        "<?xml version=\"1.0\"?>\n<SERVICEGUIDE>\n" + services + "</SERVICEGUIDE>\n"));
+  }
+
+  ServiceManagerDependencies Dependencies() {
+    return {store_,
+            {store_, messages_},
+            messages_,
+            installInfo_,
+            {statusSection_.c_str(), statusMutex_.c_str()}};
+  }
+
+  ComPtr<IServiceManager2> Create() {
+    ComPtr<IServiceManager2> manager;
+    EXPECT_EQ(CServiceManager::CreateWithDependencies(Dependencies(), nullptr, IID_IServiceManager2,
+                                                      manager.put_void()),
+              S_OK);
+    return manager;
+  }
+
+  // A manager for this test's product; the channel file exists (empty) unless `withFile` is false.
+  ComPtr<IServiceManager2> Initialized(bool withFile = true) {
+    if (withFile) {
+      EXPECT_TRUE(WriteFileText(ChannelFile(), ""));
+    }
+    ComPtr<IServiceManager2> manager = Create();
+    if (manager) {
+      EXPECT_EQ(InitializeVFP(manager.get()), S_OK);
+    }
+    return manager;
+  }
+
+  HRESULT InitializeVFP(IServiceManager2* manager) {
+    const Bstr flavor = BstrFromAnsi(flavor_);
+    const Bstr app = BstrFromAnsi(kAppPath);
+    return manager->InitializeVFP(kVersion, flavor.get(), app.get());
+  }
+
+  Apartment apartment_;
+  TempDir data_;
+  std::string flavor_;
+  std::unique_ptr<ScratchKey> key_;
+  FakeChannelStore store_;
+  FakeMessageComponent messages_;
+  FakeInstallInfoLookup installInfo_;
+  std::string statusSection_ = UniqueObjectName("status-section");
+  std::string statusMutex_ = UniqueObjectName("status-mutex");
+};
+
+}  // namespace rlu::test
