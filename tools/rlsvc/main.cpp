@@ -1,13 +1,19 @@
 // rlsvc: a command-line client of the service manager, the way the accounting application uses
-// it. `rlsvc describe` creates the service manager by ProgID and prints what its type library
-// says about it.
+// it.
+//   rlsvc describe                                   what the type library says
+//   rlsvc channels <version> <flavor> <appPath>      the product's channels and their settings
+//   rlsvc always <version> <flavor> <appPath> <channel> <0|1>   change a channel's setting
 #include <objbase.h>
 #include <ocidl.h>
 #include <oleauto.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "RLUServiceMgr_h.h"
+#include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 
@@ -80,8 +86,87 @@ int Describe() {
   return 0;
 }
 
+std::string Text(const Bstr& text) {
+  return text.null() ? "(none)" : rlu::AnsiFromBstr(text.get()).str();
+}
+
+// A service manager initialised for one installed product.
+ComPtr<IServiceManager> OpenProduct(const char* version, const char* flavor, const char* appPath) {
+  ComPtr<IServiceManager> manager;
+  CLSID clsid;
+  HRESULT hr = ::CLSIDFromProgID(kProgId, &clsid);
+  if (SUCCEEDED(hr)) {
+    hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IServiceManager,
+                            manager.put_void());
+  }
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "cannot create the service manager (0x%08lX)\n", hr);
+    return nullptr;
+  }
+  hr = manager->Initialize(std::atol(version), rlu::BstrFromAnsi(flavor).get(),
+                           rlu::BstrFromAnsi(appPath).get());
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "Initialize failed (0x%08lX)\n", hr);
+    return nullptr;
+  }
+  return manager;
+}
+
+int Channels(const char* version, const char* flavor, const char* appPath) {
+  ComPtr<IServiceManager> manager = OpenProduct(version, flavor, appPath);
+  if (!manager) return 1;
+  ComPtr<IServices> services;
+  long count = 0;
+  if (FAILED(manager->Services(services.put())) || FAILED(services->Count(&count))) {
+    std::fprintf(stderr, "no services collection\n");
+    return 1;
+  }
+  Bstr componentDir;
+  manager->ComponentDir(componentDir.put());
+  std::printf("%ld channels, components in %s\n", count, Text(componentDir).c_str());
+  for (long index = 0; index < count; ++index) {
+    ComPtr<IService> service;
+    if (FAILED(services->GetServiceByIndex(index, service.put()))) continue;
+    Bstr name, displayName, downloadDir;
+    BOOL active = FALSE, hidden = FALSE, foreground = FALSE, background = FALSE;
+    long alwaysUpdate = 0;
+    service->get_Name(name.put());
+    service->get_Active(&active);
+    service->get_Hidden(&hidden);
+    service->get_ForegroundDownloadEnabled(&foreground);
+    service->get_BackgroundDownloadEnabled(&background);
+    manager->get_DisplayName(name.get(), displayName.put());
+    manager->get_AlwaysUpdate(name.get(), &alwaysUpdate);
+    manager->ChannelDownloadDir(name.get(), downloadDir.put());
+    std::printf("  %-10s %-18s", Text(name).c_str(), Text(displayName).c_str());
+    std::printf(" active=%d hidden=%d foreground=%d background=%d always=%d\n", active != 0,
+                hidden != 0, foreground != 0, background != 0, alwaysUpdate != 0);
+    std::printf("  %-10s downloads to %s\n", "", Text(downloadDir).c_str());
+  }
+  return 0;
+}
+
+int SetAlwaysUpdate(const char* version, const char* flavor, const char* appPath,
+                    const char* channel, const char* value) {
+  ComPtr<IServiceManager> manager = OpenProduct(version, flavor, appPath);
+  if (!manager) return 1;
+  const Bstr name = rlu::BstrFromAnsi(channel);
+  const HRESULT hr = manager->put_AlwaysUpdate(name.get(), std::atol(value));
+  if (FAILED(hr)) {
+    std::fprintf(stderr, "cannot change %s (0x%08lX)\n", channel, hr);
+    return 1;
+  }
+  long stored = 0;
+  manager->get_AlwaysUpdate(name.get(), &stored);
+  std::printf("%s always updates: %s\n", channel, stored ? "yes" : "no");
+  return 0;
+}
+
 int Usage() {
-  std::fprintf(stderr, "usage: rlsvc describe\n");
+  std::fprintf(stderr,
+               "usage: rlsvc describe\n"
+               "       rlsvc channels <version> <flavor> <appPath>\n"
+               "       rlsvc always <version> <flavor> <appPath> <channel> <0|1>\n");
   return 2;
 }
 
@@ -93,6 +178,10 @@ int main(int argc, char** argv) {
   int result = 2;
   if (std::strcmp(argv[1], "describe") == 0) {
     result = Describe();
+  } else if (std::strcmp(argv[1], "channels") == 0 && argc == 5) {
+    result = Channels(argv[2], argv[3], argv[4]);
+  } else if (std::strcmp(argv[1], "always") == 0 && argc == 7) {
+    result = SetAlwaysUpdate(argv[2], argv[3], argv[4], argv[5], argv[6]);
   } else {
     result = Usage();
   }
