@@ -34,16 +34,15 @@ class ComObject : public First, public Rest... {
   STDMETHODIMP QueryInterface(REFIID iid, void** out) noexcept override {
     return outer_ ? outer_->QueryInterface(iid, out) : innerQueryInterface(iid, out);
   }
-  STDMETHODIMP_(ULONG) AddRef() noexcept override {
-    return outer_ ? outer_->AddRef() : ++refs_;
-  }
+  STDMETHODIMP_(ULONG) AddRef() noexcept override { return outer_ ? outer_->AddRef() : ++refs_; }
   STDMETHODIMP_(ULONG) Release() noexcept override {
     return outer_ ? outer_->Release() : releaseInner();
   }
 
   // The object's identity: the non-delegating IUnknown when aggregated, else the first interface.
   IUnknown* innerUnknown() noexcept {
-    return outer_ ? static_cast<IUnknown*>(&inner_) : static_cast<IUnknown*>(static_cast<First*>(this));
+    return outer_ ? static_cast<IUnknown*>(&inner_)
+                  : static_cast<IUnknown*>(static_cast<First*>(this));
   }
   ULONG refCount() const noexcept { return refs_; }
 
@@ -66,7 +65,8 @@ class ComObject : public First, public Rest... {
   // Creates an unaggregated object and hands out the requested interface as a ComPtr.
   template <typename Interface, typename... Args>
   static HRESULT Create(ComPtr<Interface>* out, Args&&... args) noexcept {
-    return CreateInstance(nullptr, __uuidof(Interface), out->put_void(), std::forward<Args>(args)...);
+    return CreateInstance(nullptr, __uuidof(Interface), out->put_void(),
+                          std::forward<Args>(args)...);
   }
 
  protected:
@@ -102,7 +102,8 @@ class ComObject : public First, public Rest... {
 
   template <typename Listed>
   bool tryInterface(REFIID iid, void** out) noexcept {
-    if (iid == __uuidof(Listed) || AnswersAlias<Listed, typename AlsoAnswers<Listed>::type>::matches(iid)) {
+    if (iid == __uuidof(Listed) ||
+        AnswersAlias<Listed, typename AlsoAnswers<Listed>::type>::matches(iid)) {
       *out = static_cast<Listed*>(static_cast<Derived*>(this));
       return true;
     }

@@ -13,18 +13,18 @@ inline HRESULT HResultFromLastError() noexcept {
 
 }  // namespace rlu
 
-#define RLU_RETURN_IF_FAILED(expr)        \
-  do {                                    \
-    const HRESULT rlu_hr_ = (expr);       \
-    if (FAILED(rlu_hr_)) return rlu_hr_;  \
+#define RLU_RETURN_IF_FAILED(expr)       \
+  do {                                   \
+    const HRESULT rlu_hr_ = (expr);      \
+    if (FAILED(rlu_hr_)) return rlu_hr_; \
   } while (0)
 
-#define RLU_RETURN_LAST_ERROR_IF(condition)                       \
-  do {                                                            \
-    if (condition) return ::rlu::HResultFromLastError();          \
+#define RLU_RETURN_LAST_ERROR_IF(condition)              \
+  do {                                                   \
+    if (condition) return ::rlu::HResultFromLastError(); \
   } while (0)
 
-#define RLU_RETURN_IF_NULL_ALLOC(ptr)         \
-  do {                                        \
+#define RLU_RETURN_IF_NULL_ALLOC(ptr)           \
+  do {                                          \
     if ((ptr) == nullptr) return E_OUTOFMEMORY; \
   } while (0)

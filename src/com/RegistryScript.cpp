@@ -192,7 +192,8 @@ HRESULT FromStatus(LSTATUS status) {
 }
 
 HRESULT SetString(HKEY key, const char* name, const std::string& text) {
-  return FromStatus(::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+  return FromStatus(::RegSetValueExA(key, name, 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(text.c_str()),
                                      static_cast<DWORD>(text.size() + 1)));
 }
 
@@ -212,9 +213,9 @@ HRESULT RegisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
       if (FAILED(removed)) return removed;
     }
     UniqueRegKey opened;
-    const HRESULT created = FromStatus(::RegCreateKeyExA(parent, key.name.c_str(), 0, nullptr, 0,
-                                                         KEY_READ | KEY_WRITE, nullptr,
-                                                         opened.put(), nullptr));
+    const HRESULT created =
+        FromStatus(::RegCreateKeyExA(parent, key.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                                     nullptr, opened.put(), nullptr));
     if (FAILED(created)) return created;
     if (key.defaultText) {
       const HRESULT set = SetString(opened.get(), nullptr, *key.defaultText);
@@ -238,7 +239,8 @@ HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
       continue;
     }
     UniqueRegKey opened;
-    const LSTATUS status = ::RegOpenKeyExA(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
+    const LSTATUS status =
+        ::RegOpenKeyExA(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) continue;
     if (status != ERROR_SUCCESS) return FromStatus(status);
     const HRESULT children = UnregisterKeys(opened.get(), key.children);
@@ -251,9 +253,9 @@ HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
 
 const ScriptRoots& StandardScriptRoots() {
   static const ScriptRoots roots = {
-      {"HKCR", HKEY_CLASSES_ROOT},         {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-      {"HKCU", HKEY_CURRENT_USER},         {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-      {"HKLM", HKEY_LOCAL_MACHINE},        {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
+      {"HKCR", HKEY_CLASSES_ROOT},  {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
+      {"HKCU", HKEY_CURRENT_USER},  {"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
+      {"HKLM", HKEY_LOCAL_MACHINE}, {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
   };
   return roots;
 }

@@ -55,7 +55,8 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexcept {
     {
       CreationLockGuard lock;
       if (!entry.cachedFactory) {
-        entry.cachedFactory = new (std::nothrow) ClassFactory(entry.createInstance, entry.aggregation);
+        entry.cachedFactory =
+            new (std::nothrow) ClassFactory(entry.createInstance, entry.aggregation);
         if (!entry.cachedFactory) return E_OUTOFMEMORY;
       }
     }

@@ -1,6 +1,7 @@
 #include "Registration.h"
 
 #include <windows.h>
+
 #include <oleauto.h>
 
 #include <string>
@@ -20,7 +21,8 @@ namespace {
 HRESULT ModulePath(HINSTANCE instance, std::wstring* path) {
   path->assign(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = ::GetModuleFileNameW(instance, path->data(), static_cast<DWORD>(path->size()));
+    const DWORD length =
+        ::GetModuleFileNameW(instance, path->data(), static_cast<DWORD>(path->size()));
     RLU_RETURN_LAST_ERROR_IF(length == 0);
     if (length < path->size()) {
       path->resize(length);
@@ -54,7 +56,8 @@ HRESULT RunScripts(HINSTANCE instance, const std::wstring& path, ScriptMode mode
     std::string script;
     HRESULT hr = LoadScript(instance, entry.registryScript, &script);
     if (SUCCEEDED(hr)) {
-      hr = RunRegistryScript(script, mode, {{"MODULE", modulePath}, {"CLSID", ClsidText(*entry.clsid)}});
+      hr = RunRegistryScript(script, mode,
+                             {{"MODULE", modulePath}, {"CLSID", ClsidText(*entry.clsid)}});
     }
     // Registration stops at the first failing class; unregistration removes what it can.
     if (FAILED(hr)) {
@@ -83,8 +86,8 @@ HRESULT UnregisterServer(HINSTANCE instance) noexcept {
     std::wstring path;
     RLU_RETURN_IF_FAILED(ModulePath(instance, &path));
     const HRESULT scripts = RunScripts(instance, path, ScriptMode::Unregister);
-    const HRESULT typeLibrary = ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, kTypeLibMajor, kTypeLibMinor,
-                                                   kTypeLibLocale, SYS_WIN64);
+    const HRESULT typeLibrary = ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, kTypeLibMajor,
+                                                    kTypeLibMinor, kTypeLibLocale, SYS_WIN64);
     return FAILED(scripts) ? scripts : typeLibrary;
   });
 }

@@ -2,9 +2,8 @@
 // `--child <name> <args...>`, and TestMain runs the child entry point registered under that name
 // instead of the tests.
 //
-//   RLU_CHILD_MAIN(hold_lock) { ...; return 0; }          // argv holds the arguments after the name
-//   rlu::test::ChildProcess child("hold_lock", {dir});
-//   ASSERT_TRUE(child.waitForExit(5000));
+//   RLU_CHILD_MAIN(hold_lock) { ...; return 0; }          // argv holds the arguments after the
+//   name rlu::test::ChildProcess child("hold_lock", {dir}); ASSERT_TRUE(child.waitForExit(5000));
 #pragma once
 
 #include <windows.h>
@@ -50,8 +49,8 @@ std::string UniqueObjectName(const char* purpose);
 
 }  // namespace rlu::test
 
-#define RLU_CHILD_MAIN(name)                                                             \
-  static int rlu_child_##name(const std::vector<std::string>& args);                     \
-  static const bool rlu_child_registered_##name =                                        \
-      ::rlu::test::RegisterChildMain(#name, &rlu_child_##name);                          \
+#define RLU_CHILD_MAIN(name)                                         \
+  static int rlu_child_##name(const std::vector<std::string>& args); \
+  static const bool rlu_child_registered_##name =                    \
+      ::rlu::test::RegisterChildMain(#name, &rlu_child_##name);      \
   static int rlu_child_##name([[maybe_unused]] const std::vector<std::string>& args)

@@ -7,7 +7,8 @@
 int main(int argc, char** argv) {
   int exitCode = 0;
   if (rlu::test::RunChildIfRequested(argc, argv, &exitCode)) return exitCode;
-  // Keep Windows from showing error dialogs for a crash or a missing file: a test must fail, not wait.
+  // Keep Windows from showing error dialogs for a crash or a missing file: a test must fail, not
+  // wait.
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -16,19 +16,22 @@ class RegisteredClassTest : public testing::Test {
 };
 
 TEST_F(RegisteredClassTest, BothProgIdsNameTheServiceManager) {
-  for (const wchar_t* progId : {L"RLDServiceMgr2003.ServiceManager2003", L"RLDServiceMgr2003.ServiceManager2003.1"}) {
+  for (const wchar_t* progId :
+       {L"RLDServiceMgr2003.ServiceManager2003", L"RLDServiceMgr2003.ServiceManager2003.1"}) {
     CLSID clsid{};
     ASSERT_EQ(::CLSIDFromProgID(progId, &clsid), S_OK) << progId;
     EXPECT_EQ(clsid, CLSID_CServiceManager);
     ComPtr<IServiceManager2> manager;
-    EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IServiceManager2, manager.put_void()), S_OK);
+    EXPECT_EQ(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IServiceManager2,
+                                 manager.put_void()),
+              S_OK);
   }
 }
 
 TEST_F(RegisteredClassTest, ClassInfoComesFromTheRegisteredTypeLibrary) {
   ComPtr<IProvideClassInfo2> provider;
-  ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER, IID_IProvideClassInfo2,
-                               provider.put_void()),
+  ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IProvideClassInfo2, provider.put_void()),
             S_OK);
   ComPtr<ITypeInfo> info;
   ASSERT_EQ(provider->GetClassInfo(info.put()), S_OK);

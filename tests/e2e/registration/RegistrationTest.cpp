@@ -12,7 +12,8 @@ namespace {
 std::string Text(const char* key, const char* value = nullptr) {
   char buffer[512] = {};
   DWORD size = sizeof(buffer);
-  if (::RegGetValueA(HKEY_CLASSES_ROOT, key, value, RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS) {
+  if (::RegGetValueA(HKEY_CLASSES_ROOT, key, value, RRF_RT_REG_SZ, nullptr, buffer, &size) !=
+      ERROR_SUCCESS) {
     return "<missing>";
   }
   return buffer;
@@ -20,7 +21,8 @@ std::string Text(const char* key, const char* value = nullptr) {
 
 bool Exists(const std::string& key) {
   UniqueRegKey opened;
-  return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.put()) == ERROR_SUCCESS;
+  return ::RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, opened.put()) ==
+         ERROR_SUCCESS;
 }
 
 std::string Braced(REFGUID guid) {

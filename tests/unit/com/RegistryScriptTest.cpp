@@ -89,8 +89,8 @@ TEST_F(RegistryScriptTest, ForceRemoveReplacesWhatWasThere) {
 
 TEST_F(RegistryScriptTest, UnregisterKeepsNoRemoveKeysAndTheirOtherChildren) {
   UniqueRegKey other;
-  ASSERT_EQ(::RegCreateKeyExA(root_.get(), "CLSID\\{other}", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, other.put(), nullptr),
+  ASSERT_EQ(::RegCreateKeyExA(root_.get(), "CLSID\\{other}", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              other.put(), nullptr),
             ERROR_SUCCESS);
   other.reset();
   ASSERT_EQ(run(kScript, ScriptMode::Register), S_OK);

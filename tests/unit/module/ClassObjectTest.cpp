@@ -109,7 +109,9 @@ TEST_F(ClassObjectTest, EachClassAnswersExactlyItsInterfaces) {
 
 TEST_F(ClassObjectTest, ServiceManager2IsTheServiceManagerTable) {
   ComPtr<IServiceManager> manager;
-  ASSERT_EQ(factory(CLSID_CServiceManager)->CreateInstance(nullptr, IID_IServiceManager, manager.put_void()), S_OK);
+  ASSERT_EQ(factory(CLSID_CServiceManager)
+                ->CreateInstance(nullptr, IID_IServiceManager, manager.put_void()),
+            S_OK);
   ComPtr<IServiceManager2> manager2;
   ASSERT_EQ(manager.as(&manager2), S_OK);
   // The 42-entry table begins with the same 41 entries.

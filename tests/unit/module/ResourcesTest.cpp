@@ -57,14 +57,16 @@ TEST_F(ResourcesTest, VersionManifestAndEmbeddedResources) {
 
   HRSRC manifest = ::FindResourceA(module_.get(), MAKEINTRESOURCEA(2), MAKEINTRESOURCEA(24));
   ASSERT_NE(manifest, nullptr);
-  const std::string text(static_cast<const char*>(::LockResource(::LoadResource(module_.get(), manifest))),
-                         ::SizeofResource(module_.get(), manifest));
+  const std::string text(
+      static_cast<const char*>(::LockResource(::LoadResource(module_.get(), manifest))),
+      ::SizeofResource(module_.get(), manifest));
   EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos);
   EXPECT_NE(text.find("uiAccess=\"false\""), std::string::npos);
 
   EXPECT_NE(::FindResourceA(module_.get(), MAKEINTRESOURCEA(1), "TYPELIB"), nullptr);
   for (int script : {102, 104, 106}) {
-    EXPECT_NE(::FindResourceA(module_.get(), MAKEINTRESOURCEA(script), "REGISTRY"), nullptr) << script;
+    EXPECT_NE(::FindResourceA(module_.get(), MAKEINTRESOURCEA(script), "REGISTRY"), nullptr)
+        << script;
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <windows.h>
+
 #include <oleauto.h>
 
 #include <string>
@@ -41,13 +42,15 @@ class TypeLibraryTest : public testing::Test {
   // Checks the functions of a custom interface: names, kinds, vtable slots after `firstSlot`
   // and member ids, which count functions up from `firstId`; a property's put takes the id of
   // its get.
-  void expectMembers(REFIID iid, const std::vector<Member>& expected, int firstSlot, MEMBERID firstId) {
+  void expectMembers(REFIID iid, const std::vector<Member>& expected, int firstSlot,
+                     MEMBERID firstId) {
     ComPtr<ITypeInfo> type = info(iid);
     TYPEATTR* attr = nullptr;
     ASSERT_EQ(type->GetTypeAttr(&attr), S_OK);
     EXPECT_EQ(attr->cFuncs, expected.size());
     EXPECT_EQ(attr->typekind, TKIND_INTERFACE);
-    EXPECT_EQ(attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE), 0);
+    EXPECT_EQ(
+        attr->wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDISPATCHABLE), 0);
     type->ReleaseTypeAttr(attr);
 
     MEMBERID getId = 0;
@@ -62,7 +65,8 @@ class TypeLibraryTest : public testing::Test {
       EXPECT_EQ(name, expected[i].name) << "function " << i;
       EXPECT_EQ(func->invkind, expected[i].kind) << "function " << i;
       EXPECT_EQ(func->memid, id) << "function " << i;
-      EXPECT_EQ(func->oVft, static_cast<SHORT>((firstSlot + i) * sizeof(void*))) << "function " << i;
+      EXPECT_EQ(func->oVft, static_cast<SHORT>((firstSlot + i) * sizeof(void*)))
+          << "function " << i;
       EXPECT_EQ(func->elemdescFunc.tdesc.vt, VT_HRESULT) << "function " << i;
       previous = expected[i].name;
       type->ReleaseFuncDesc(func);
@@ -104,7 +108,8 @@ TEST_F(TypeLibraryTest, LibraryAttributesAndEntryOrder) {
   ASSERT_EQ(library_->GetTypeInfoCount(), std::size(entries));
   for (UINT i = 0; i < std::size(entries); ++i) {
     Bstr entryName, entryHelp;
-    ASSERT_EQ(library_->GetDocumentation(i, entryName.put(), entryHelp.put(), nullptr, nullptr), S_OK);
+    ASSERT_EQ(library_->GetDocumentation(i, entryName.put(), entryHelp.put(), nullptr, nullptr),
+              S_OK);
     TYPEKIND kind;
     ASSERT_EQ(library_->GetTypeInfoType(i, &kind), S_OK);
     EXPECT_STREQ(entryName.get(), entries[i].name) << i;
@@ -114,50 +119,51 @@ TEST_F(TypeLibraryTest, LibraryAttributesAndEntryOrder) {
 }
 
 TEST_F(TypeLibraryTest, ServiceManagerInterfaces) {
-  expectMembers(IID_IServiceManager, {
-      {L"Services", INVOKE_FUNC},
-      {L"Initialize", INVOKE_FUNC},
-      {L"InstallPending", INVOKE_FUNC},
-      {L"ChannelDownloadDir", INVOKE_FUNC},
-      {L"error", INVOKE_FUNC},
-      {L"LockChannel", INVOKE_FUNC},
-      {L"UnlockChannel", INVOKE_FUNC},
-      {L"GetLastUpdate", INVOKE_FUNC},
-      {L"GetHTMLDescriptionFile", INVOKE_FUNC},
-      {L"SetHTMLDescriptionFile", INVOKE_FUNC},
-      {L"LockDirectory", INVOKE_FUNC},
-      {L"UnlockDirectory", INVOKE_FUNC},
-      {L"NewData", INVOKE_FUNC},
-      {L"ResetChannel", INVOKE_FUNC},
-      {L"ApplicationExit", INVOKE_FUNC},
-      {L"Install", INVOKE_FUNC},
-      {L"Edition", INVOKE_FUNC},
-      {L"AlwaysUpdate", INVOKE_PROPERTYGET},
-      {L"AlwaysUpdate", INVOKE_PROPERTYPUT},
-      {L"BackgroundDownloadEnabled", INVOKE_PROPERTYGET},
-      {L"BackgroundDownloadEnabled", INVOKE_PROPERTYPUT},
-      {L"UpdateNow", INVOKE_FUNC},
-      {L"CancelUpdates", INVOKE_FUNC},
-      {L"CommitBackgroundState", INVOKE_FUNC},
-      {L"GoodbyKiss", INVOKE_FUNC},
-      {L"CommitService", INVOKE_FUNC},
-      {L"UpdateNowBusy", INVOKE_FUNC},
-      {L"ComponentDir", INVOKE_FUNC},
-      {L"GetSharedDownloadDir", INVOKE_FUNC},
-      {L"SetSharedDownloadDir", INVOKE_FUNC},
-      {L"DisplayName", INVOKE_PROPERTYGET},
-      {L"DisplayName", INVOKE_PROPERTYPUT},
-      {L"IsBackgroundDownloadPermitted", INVOKE_FUNC},
-      {L"BackgroundDownloadPermitted", INVOKE_FUNC},
-      {L"GetChannelNameByIndex", INVOKE_FUNC},
-      {L"ApplicationStart", INVOKE_FUNC},
-      {L"GetAgentVer", INVOKE_FUNC},
-      {L"GetAgentStatus", INVOKE_FUNC},
-      {L"InitializeVFP", INVOKE_FUNC},
-      {L"InitializeChannels", INVOKE_FUNC},
-      {L"InstallOfflineChannel", INVOKE_FUNC}}, 3, 0x60010000);
-  expectMembers(IID_IServiceManager2, {
-      {L"IsInstallPendingForCommonFiles", INVOKE_FUNC}}, 3 + 41, 0x60020000);
+  expectMembers(IID_IServiceManager,
+                {{L"Services", INVOKE_FUNC},
+                 {L"Initialize", INVOKE_FUNC},
+                 {L"InstallPending", INVOKE_FUNC},
+                 {L"ChannelDownloadDir", INVOKE_FUNC},
+                 {L"error", INVOKE_FUNC},
+                 {L"LockChannel", INVOKE_FUNC},
+                 {L"UnlockChannel", INVOKE_FUNC},
+                 {L"GetLastUpdate", INVOKE_FUNC},
+                 {L"GetHTMLDescriptionFile", INVOKE_FUNC},
+                 {L"SetHTMLDescriptionFile", INVOKE_FUNC},
+                 {L"LockDirectory", INVOKE_FUNC},
+                 {L"UnlockDirectory", INVOKE_FUNC},
+                 {L"NewData", INVOKE_FUNC},
+                 {L"ResetChannel", INVOKE_FUNC},
+                 {L"ApplicationExit", INVOKE_FUNC},
+                 {L"Install", INVOKE_FUNC},
+                 {L"Edition", INVOKE_FUNC},
+                 {L"AlwaysUpdate", INVOKE_PROPERTYGET},
+                 {L"AlwaysUpdate", INVOKE_PROPERTYPUT},
+                 {L"BackgroundDownloadEnabled", INVOKE_PROPERTYGET},
+                 {L"BackgroundDownloadEnabled", INVOKE_PROPERTYPUT},
+                 {L"UpdateNow", INVOKE_FUNC},
+                 {L"CancelUpdates", INVOKE_FUNC},
+                 {L"CommitBackgroundState", INVOKE_FUNC},
+                 {L"GoodbyKiss", INVOKE_FUNC},
+                 {L"CommitService", INVOKE_FUNC},
+                 {L"UpdateNowBusy", INVOKE_FUNC},
+                 {L"ComponentDir", INVOKE_FUNC},
+                 {L"GetSharedDownloadDir", INVOKE_FUNC},
+                 {L"SetSharedDownloadDir", INVOKE_FUNC},
+                 {L"DisplayName", INVOKE_PROPERTYGET},
+                 {L"DisplayName", INVOKE_PROPERTYPUT},
+                 {L"IsBackgroundDownloadPermitted", INVOKE_FUNC},
+                 {L"BackgroundDownloadPermitted", INVOKE_FUNC},
+                 {L"GetChannelNameByIndex", INVOKE_FUNC},
+                 {L"ApplicationStart", INVOKE_FUNC},
+                 {L"GetAgentVer", INVOKE_FUNC},
+                 {L"GetAgentStatus", INVOKE_FUNC},
+                 {L"InitializeVFP", INVOKE_FUNC},
+                 {L"InitializeChannels", INVOKE_FUNC},
+                 {L"InstallOfflineChannel", INVOKE_FUNC}},
+                3, 0x60010000);
+  expectMembers(IID_IServiceManager2, {{L"IsInstallPendingForCommonFiles", INVOKE_FUNC}}, 3 + 41,
+                0x60020000);
 
   ComPtr<ITypeInfo> manager = info(IID_IServiceManager);
   std::wstring help;
@@ -171,39 +177,42 @@ TEST_F(TypeLibraryTest, ServiceManagerInterfaces) {
 }
 
 TEST_F(TypeLibraryTest, ServicesInterfaces) {
-  expectMembers(IID_IServices, {
-      {L"Count", INVOKE_FUNC},
-      {L"Initialize", INVOKE_FUNC},
-      {L"GetService", INVOKE_FUNC},
-      {L"GetServiceByIndex", INVOKE_FUNC},
-      {L"CommitBackgroundServices", INVOKE_FUNC},
-      {L"CommitForegroundServices", INVOKE_FUNC},
-      {L"ReloadServices", INVOKE_FUNC},
-      {L"GetHttpFishingURL", INVOKE_FUNC},
-      {L"GetHttpsFishingURL", INVOKE_FUNC}}, 3, 0x60010000);
-  expectMembers(IID_IService, {
-      {L"Name", INVOKE_PROPERTYGET},
-      {L"ForegroundDownloadEnabled", INVOKE_PROPERTYGET},
-      {L"ForegroundDownloadEnabled", INVOKE_PROPERTYPUT},
-      {L"BackgroundDownloadEnabled", INVOKE_PROPERTYGET},
-      {L"BackgroundDownloadEnabled", INVOKE_PROPERTYPUT},
-      {L"LastUpdate", INVOKE_PROPERTYGET},
-      {L"Active", INVOKE_PROPERTYGET},
-      {L"Active", INVOKE_PROPERTYPUT},
-      {L"Hidden", INVOKE_PROPERTYGET},
-      {L"Hidden", INVOKE_PROPERTYPUT},
-      {L"SetService", INVOKE_PROPERTYPUT},
-      {L"HTMLDescriptionFile", INVOKE_PROPERTYGET},
-      {L"HTMLDescriptionFile", INVOKE_PROPERTYPUT},
-      {L"GetHTMLPath", INVOKE_FUNC},
-      {L"AlwaysUpdate", INVOKE_PROPERTYGET},
-      {L"AlwaysUpdate", INVOKE_PROPERTYPUT}}, 3, 0x60010000);
+  expectMembers(IID_IServices,
+                {{L"Count", INVOKE_FUNC},
+                 {L"Initialize", INVOKE_FUNC},
+                 {L"GetService", INVOKE_FUNC},
+                 {L"GetServiceByIndex", INVOKE_FUNC},
+                 {L"CommitBackgroundServices", INVOKE_FUNC},
+                 {L"CommitForegroundServices", INVOKE_FUNC},
+                 {L"ReloadServices", INVOKE_FUNC},
+                 {L"GetHttpFishingURL", INVOKE_FUNC},
+                 {L"GetHttpsFishingURL", INVOKE_FUNC}},
+                3, 0x60010000);
+  expectMembers(IID_IService,
+                {{L"Name", INVOKE_PROPERTYGET},
+                 {L"ForegroundDownloadEnabled", INVOKE_PROPERTYGET},
+                 {L"ForegroundDownloadEnabled", INVOKE_PROPERTYPUT},
+                 {L"BackgroundDownloadEnabled", INVOKE_PROPERTYGET},
+                 {L"BackgroundDownloadEnabled", INVOKE_PROPERTYPUT},
+                 {L"LastUpdate", INVOKE_PROPERTYGET},
+                 {L"Active", INVOKE_PROPERTYGET},
+                 {L"Active", INVOKE_PROPERTYPUT},
+                 {L"Hidden", INVOKE_PROPERTYGET},
+                 {L"Hidden", INVOKE_PROPERTYPUT},
+                 {L"SetService", INVOKE_PROPERTYPUT},
+                 {L"HTMLDescriptionFile", INVOKE_PROPERTYGET},
+                 {L"HTMLDescriptionFile", INVOKE_PROPERTYPUT},
+                 {L"GetHTMLPath", INVOKE_FUNC},
+                 {L"AlwaysUpdate", INVOKE_PROPERTYGET},
+                 {L"AlwaysUpdate", INVOKE_PROPERTYPUT}},
+                3, 0x60010000);
 }
 
 TEST_F(TypeLibraryTest, ChannelEventsAreDispids1To6) {
   ComPtr<ITypeInfo> events = info(DIID_IChannelEvents);
-  const wchar_t* names[] = {L"ChannelStatus", L"ChannelUpToDate", L"ChannelDownloadComplete",
-                            L"ChannelInstallComplete", L"ChannelError", L"ChannelUpdatesComplete"};
+  const wchar_t* names[] = {
+      L"ChannelStatus",          L"ChannelUpToDate", L"ChannelDownloadComplete",
+      L"ChannelInstallComplete", L"ChannelError",    L"ChannelUpdatesComplete"};
   for (MEMBERID id = 1; id <= 6; ++id) {
     EXPECT_EQ(Name(events.get(), id), names[id - 1]) << id;
   }
