@@ -1,18 +1,12 @@
-// Placeholder until the check over Vollink.dll lands: it never pretends a connection exists.
-#include "servicemanager/internet/InternetConnectionCheck.h"
+// The check as the service manager runs it: Vollink.dll beside this module, a message box, the
+// Windows temporary folder and the full two-minute wait per probe request.
+#include "servicemanager/internet/InternetCheck.h"
 
 namespace rlu {
-namespace {
-
-class UnavailableInternetCheck final : public InternetConnectionCheck {
- public:
-  long Run(InternetCheckHost&) noexcept override { return ERROR_NOT_SUPPORTED; }
-};
-
-}  // namespace
 
 InternetConnectionCheck& ProductionInternetConnectionCheck() {
-  static UnavailableInternetCheck check;
+  static InternetCheck check(InternetCheckDependencies{
+      &LoadVollinkBesideThisModule, &MessageBoxPrompt(), &WindowsTempFolder(), 120000});
   return check;
 }
 

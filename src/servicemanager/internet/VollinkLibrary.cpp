@@ -1,0 +1,81 @@
+// The production internet client: the functions of Vollink.dll, loaded by full path.
+#include <windows.h>
+
+#include "com/Handles.h"
+#include "com/ModulePath.h"
+#include "servicemanager/internet/InternetClient.h"
+
+namespace rlu {
+namespace {
+
+class VollinkLibrary final : public InternetClient {
+ public:
+  explicit VollinkLibrary(const std::string& path) {
+    // A bare name would go through the search path: without a full path there is no library.
+    if (!path.empty()) {
+      library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    }
+    if (!library_) {
+      unavailable_ = ERROR_MOD_NOT_FOUND;
+      return;
+    }
+    // All six or none: a library without one of them is not the client this code knows.
+    if (!(bind(connect_, "ICConnect") && bind(open_, "ICOpenInet") &&
+          bind(request_, "ICGetFileRequest") && bind(initiate_, "ICInitiate") &&
+          bind(cancel_, "ICCancel") && bind(close_, "ICCloseInet"))) {
+      unavailable_ = ERROR_PROC_NOT_FOUND;
+    }
+  }
+
+  int32_t Connect() noexcept override { return unavailable_ ? unavailable_ : connect_(0); }
+  void* OpenInet(int32_t* status) noexcept override {
+    if (!unavailable_) return open_(status);
+    *status = unavailable_;
+    return nullptr;
+  }
+  void* GetFileRequest(int32_t* status, void* client, const char* url, const char* localFolder,
+                       VollinkCallback callback, uint64_t userValue) noexcept override {
+    if (!unavailable_) return request_(status, client, url, localFolder, callback, userValue);
+    *status = unavailable_;
+    return nullptr;
+  }
+  int32_t Initiate(void* client, void* request) noexcept override {
+    return unavailable_ ? unavailable_ : initiate_(client, request, 0, 0);
+  }
+  int32_t Cancel(void* client, void* request) noexcept override {
+    return unavailable_ ? unavailable_ : cancel_(client, request);
+  }
+  void CloseInet(void* client) noexcept override {
+    if (!unavailable_) close_(client);
+  }
+
+ private:
+  template <typename Function>
+  bool bind(Function*& function, const char* name) noexcept {
+    function = reinterpret_cast<Function*>(
+        reinterpret_cast<void*>(::GetProcAddress(library_.get(), name)));
+    return function != nullptr;
+  }
+
+  UniqueModule library_;
+  int32_t unavailable_ = 0;
+  decltype(::ICConnect)* connect_ = nullptr;
+  decltype(::ICOpenInet)* open_ = nullptr;
+  decltype(::ICGetFileRequest)* request_ = nullptr;
+  decltype(::ICInitiate)* initiate_ = nullptr;
+  decltype(::ICCancel)* cancel_ = nullptr;
+  decltype(::ICCloseInet)* close_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<InternetClient> LoadVollink(const std::string& path) {
+  return std::make_shared<VollinkLibrary>(path);
+}
+
+std::shared_ptr<InternetClient> LoadVollinkBesideThisModule() {
+  const std::string folder = ThisModuleFolder();
+  return LoadVollink(folder.empty() ? std::string() : folder + "Vollink.dll");
+}
+
+}  // namespace rlu
