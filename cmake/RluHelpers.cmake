@@ -13,10 +13,16 @@ function(rlu_add_subdirectories dir)
   endforeach()
 endfunction()
 
-# rlu_add_gtest(<name> SOURCES ... [LIBS ...] [PROPERTIES <ctest properties>...])
+# rlu_add_gtest(<name> SOURCES ... [LIBS ...] [TIMEOUT s]
+#               [FIXTURES_SETUP ...] [FIXTURES_REQUIRED ...] [RESOURCE_LOCK ...]
+#               [PROPERTIES <single-valued ctest properties>...])
 # A GoogleTest program run under Wine; each test case becomes one ctest test with a timeout.
+# The list-valued properties have keywords of their own: gtest_discover_tests keeps only the
+# first value of a list, so they are set on the discovered tests by a script of ours that ctest
+# reads after the discovered list.
 function(rlu_add_gtest name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT"
+    "SOURCES;LIBS;PROPERTIES;FIXTURES_SETUP;FIXTURES_REQUIRED;RESOURCE_LOCK" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)
   endif()
@@ -26,7 +32,21 @@ function(rlu_add_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
+    TEST_LIST ${name}_TESTS
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${ARG_PROPERTIES})
+
+  set(list_properties)
+  foreach(property FIXTURES_SETUP FIXTURES_REQUIRED RESOURCE_LOCK)
+    if(ARG_${property})
+      string(APPEND list_properties " ${property} \"${ARG_${property}}\"")
+    endif()
+  endforeach()
+  if(list_properties)
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_list_properties.cmake)
+    file(WRITE ${script}
+      "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES${list_properties})\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
 endfunction()
 
 # rlu_add_library(<folder> SOURCES ... [DEPS <other folders>...] [LIBS <system libraries>...])
