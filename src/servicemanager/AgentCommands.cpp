@@ -1,25 +1,130 @@
-// The commands to the update agent. They take the service-manager mutex and go to the agent's
-// main object, which the agent binding brings; until it is here they say so rather than pretend
-// to succeed.
-#include "servicemanager/CServiceManager.h"
+// The commands to the update agent. Each one holds the service-manager mutex from start to end,
+// so the commands of every service manager of the logon reach the agent one at a time.
+#include <cstring>
 
-STDMETHODIMP CServiceManager::UpdateNow(BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::CancelUpdates() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ResetChannel(BSTR) noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::ApplicationExit() noexcept { return E_NOTIMPL; }
+#include "com/AnsiText.h"
+#include "com/ComGuard.h"
+#include "com/Handles.h"
+#include "coordination/RLUpdateGlobalStatus.h"
+#include "servicemanager/AgentControl.h"
+#include "servicemanager/CServiceManager.h"
+#include "servicemanager/ImportRequest.h"
+#include "servicemanager/ServiceManagerMutex.h"
+
+using namespace rlu::agent_control;
+
+namespace {
+
+constexpr std::size_t kMostListLength = 259;
+constexpr wchar_t kUpdaterChannel[] = L"Tarn0";
+
+// The service-manager mutex for a command. An abandoned one is handed over and released again by
+// the guard: whoever left it may have left the agent half commanded, so nothing goes ahead.
+class CommandLock {
+ public:
+  CommandLock(const rlu::ServiceManagerDependencies& dependencies) noexcept
+      : guard_(rlu::service_manager_mutex::Handle(), dependencies.mutexWaitMs) {}
+  bool held() const noexcept { return guard_.owned() && !guard_.abandoned(); }
+
+ private:
+  rlu::MutexGuard guard_;
+};
+
+rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
+
+}  // namespace
+
+STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    const CommandLock lock(m_dependencies);
+    if (!lock.held()) return kMutexNotAcquired;
+    const HRESULT prepared = PrepareAgent();
+    if (prepared != S_OK) return prepared;
+
+    rlu::Bstr list = CopyOf(channelNames);
+    long mode = kOrdinaryRequest;
+    std::optional<std::string> importList;
+    if (list.length() != 0)
+      importList = rlu::WithoutImportCommand(rlu::AnsiFromBstr(list.get()).str());
+    if (importList) {
+      // Shorter than what came in, but the agent takes no more than a path's worth.
+      if (importList->size() > kMostListLength) return E_INVALIDARG;
+      list = rlu::BstrFromAnsi(*importList);
+      mode = kFileImportRequest;
+    } else {
+      const long status = m_dependencies.internetCheck.Run(*this);
+      if (status != 0)
+        return static_cast<HRESULT>(kInternetRefused | static_cast<unsigned>(status));
+    }
+
+    if (!m_notifySource) {
+      const HRESULT connected = ConnectAgentEvents();
+      if (FAILED(connected)) return connected;
+    }
+    const HRESULT created = EnsureAgent();
+    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    if (m_dependencies.updater.IsTarnToBeForceApplied(m_appPathA)) {
+      // The updater's own update goes first; whether the agent takes the reset changes nothing.
+      const rlu::Bstr updater(kUpdaterChannel);
+      m_agent->AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), updater.get());
+    }
+    return m_agent->AgentUpdateNow(m_version, m_flavor.get(), m_appPath.get(), list.get(), mode);
+  });
+}
+
+STDMETHODIMP CServiceManager::ResetChannel(BSTR channelName) noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    const CommandLock lock(m_dependencies);
+    if (!lock.held()) return kMutexNotAcquired;
+    const HRESULT prepared = PrepareAgent();
+    if (prepared != S_OK) return prepared;
+    const HRESULT created = EnsureAgent();
+    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    return m_agent->AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), channelName);
+  });
+}
+
+STDMETHODIMP CServiceManager::CancelUpdates() noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    const CommandLock lock(m_dependencies);
+    if (!lock.held()) return kMutexNotAcquired;
+    rlu::GlobalStatusBlock block;
+    // Without a status nothing runs that could be cancelled.
+    if (ReadAgentStatus(&block) != rlu::RLUpdateGlobalStatus::kDone) return S_OK;
+    const bool ours = block.productVersion == static_cast<std::uint32_t>(m_version) &&
+                      std::strcmp(block.flavor, m_flavorA) == 0;
+    if (!ours && block.updateState != kStateIdle && block.updateMode != kModeCancellable) {
+      return E_FAIL;
+    }
+    const HRESULT created = EnsureAgent();
+    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    return m_agent->AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
+  });
+}
+
+STDMETHODIMP CServiceManager::ApplicationExit() noexcept {
+  return rlu::ComGuard([&]() -> HRESULT {
+    const CommandLock lock(m_dependencies);
+    if (!lock.held()) return kMutexNotAcquired;
+    rlu::GlobalStatusBlock block;
+    int read = ReadAgentStatus(&block);
+    if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
+      EnsureAgent();
+      if (!m_agent) return E_FAIL;
+      // A freshly started agent needs a moment before its status block is up.
+      m_dependencies.clock.Sleep(1000);
+      read = ReadAgentStatus(&block);
+    }
+    if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
+    const HRESULT created = EnsureAgent();
+    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    return m_agent->AgentApplicationExit(m_version, m_flavor.get(), m_appPath.get());
+  });
+}
+
 STDMETHODIMP CServiceManager::Install() noexcept { return E_NOTIMPL; }
 STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept { return E_NOTIMPL; }
 STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR, long* pending) noexcept {
   if (pending) *pending = -1;
-  return E_NOTIMPL;
-}
-STDMETHODIMP CServiceManager::GetAgentVer(BSTR* version) noexcept {
-  if (version) *version = nullptr;
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CServiceManager::GoodbyKiss() noexcept {
-  if (!m_notifySource) return S_OK;
-  // Only UpdateNow connects to the agent's events; the disconnection comes with it.
   return E_NOTIMPL;
 }

@@ -57,10 +57,13 @@ CServiceManager::CServiceManager(const rlu::ServiceManagerDependencies& dependen
       m_dependencies(dependencies),
       m_paths(dependencies.channelStore) {
   m_dependencies.channelStore.initialize();
-  rlu::service_manager_mutex::AddInstance();
+  rlu::service_manager_mutex::AddInstance(dependencies.serviceManagerMutex);
 }
 
 CServiceManager::~CServiceManager() {
+  // The agent may still hold the event sink; what it sends from now on goes nowhere.
+  if (m_eventSink) m_eventSink->Detach();
+  m_eventSink = nullptr;
   m_services = nullptr;
   m_agent = nullptr;
   m_dependencies.channelStore.clean();

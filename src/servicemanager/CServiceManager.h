@@ -8,8 +8,10 @@
 // (locks, new-data markers, InstallPending), DownloadFolders.cpp (shared and base download
 // folders), BackgroundSettings.cpp (background download settings, CommitService),
 // AgentStatus.cpp (UpdateNowBusy, GetAgentStatus), AgentCommands.cpp (the commands to the update
-// agent, GoodbyKiss), ChannelEvents.cpp (connection points, class information), FileVersion.cpp
-// (version resources of files).
+// agent), AgentPreparation.cpp (the mutex, the look at the agent's status before a command, the
+// waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
+// handling of each agent event), AgentServerVersion.cpp (GetAgentVer), ChannelEvents.cpp
+// (connection points, class information), FileVersion.cpp (version resources of files).
 #pragma once
 
 #include <ocidl.h>
@@ -18,14 +20,18 @@
 #include <cstdint>
 #include <tuple>
 
+#include "RLDAgent_h.h"
 #include "RLUServiceMgr_h.h"
 #include "com/Bstr.h"
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
+#include "coordination/GlobalStatusBlock.h"
 #include "coordination/PkLockDirectoryList.h"
 #include "paths/VerFlavorPaths.h"
 #include "servicemanager/CProxyIChannelEvents.h"
 #include "servicemanager/ServiceManagerDependencies.h"
+#include "servicemanager/agent/CAgentEventSink.h"
+#include "servicemanager/internet/InternetConnectionCheck.h"
 
 // IServiceManager2 extends IServiceManager, so one interface table answers both.
 template <>
@@ -35,7 +41,9 @@ struct rlu::AlsoAnswers<IServiceManager2> {
 
 class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceManager2,
                                                     IConnectionPointContainer, IProvideClassInfo2>,
-                              public CProxyIChannelEvents {
+                              public CProxyIChannelEvents,
+                              public rlu::InternetCheckHost,
+                              private rlu::AgentEventHandler {
  public:
   // Creator used by the module's object map: the production collaborators. The service manager
   // cannot be aggregated.
@@ -115,6 +123,11 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // IProvideClassInfo2:
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) noexcept override;
 
+  // InternetCheckHost:
+  IServices* Services() noexcept override;
+  int ChannelError(BSTR channelName) noexcept override;
+  void SetInternetConnected() noexcept override;
+
  private:
   friend class rlu::ComObject<CServiceManager, IServiceManager2, IConnectionPointContainer,
                               IProvideClassInfo2>;
@@ -138,6 +151,22 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   VARIANT_BOOL ReadChannelInfoFlag(const char* key) noexcept;
   // The integer value of a key of the channel; 0 when it cannot be read or is empty.
   int ReadNumber(const char* channel, const char* key) noexcept;
+  // AgentEventHandler:
+  void OnAgentChannelStatus(BSTR channel, long code, BSTR text) noexcept override;
+  void OnAgentChannelDownloadComplete(BSTR channel) noexcept override;
+
+  // The agent's status block: the reader's result, the block filled only when it is 0.
+  int ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept;
+  // Creates the agent main object when there is none; the creation's result, else S_OK.
+  HRESULT EnsureAgent() noexcept;
+  // The look at the agent's status before UpdateNow and ResetChannel, with the mutex held:
+  // S_OK to go on, else the operation's answer.
+  HRESULT PrepareAgent() noexcept;
+  // Polls the status once a second until the update state is 1; `timeout` after the 31st miss.
+  HRESULT WaitForIdle(HRESULT timeout) noexcept;
+  // Advises the event sink on a new notification object; a failure leaves no connection.
+  HRESULT ConnectAgentEvents() noexcept;
+
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;
   long CurrentMessageEntryCode(int messageFlag) noexcept;
@@ -147,8 +176,7 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   DWORD m_eventCookie = kNotConnected;
 
   rlu::ComPtr<IServices> m_services;
-  // The agent's main object; typed by the agent binding, which creates it.
-  rlu::ComPtr<IUnknown> m_agent;
+  rlu::ComPtr<IRLDAgent> m_agent;
   VARIANT_BOOL m_backgroundPermitted = VARIANT_FALSE;
   VARIANT_BOOL m_backgroundEnabled = VARIANT_FALSE;
   bool m_backgroundPermittedLoaded = false;
@@ -162,6 +190,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   char m_flavorA[kTextSize] = {};
   char m_appPathA[kTextSize] = {};
   char m_channelFile[kTextSize] = {};
-  // The agent's notification object; typed by the agent binding, which connects it.
-  rlu::ComPtr<IUnknown> m_notifySource;
+  // The agent's notification object, while the event sink is advised on it.
+  rlu::ComPtr<IChNotify> m_notifySource;
+  // Made with the first connection and kept: the agent may hold it longer than we do.
+  rlu::ComPtr<rlu::CAgentEventSink> m_eventSink;
 };

@@ -1,10 +1,16 @@
 #include "servicemanager/ServiceManagerDependencies.h"
 
+#include "servicemanager/ServiceManagerMutex.h"
+
 namespace rlu {
 
 ServiceManagerDependencies ProductionServiceManagerDependencies() {
-  return {ProductionChannelStore(), ProductionServicesDependencies(), ProductionMessageComponent(),
-          ProductionInstallInfoLookup(), GlobalStatusObjectNames()};
+  return {ProductionChannelStore(),      ProductionServicesDependencies(),
+          ProductionMessageComponent(),  ProductionInstallInfoLookup(),
+          GlobalStatusObjectNames(),     ProductionAgentBinding(),
+          ProductionAgentWindowFinder(), ProductionUpdateClock(),
+          ProductionUpdaterLibrary(),    ProductionInternetConnectionCheck(),
+          service_manager_mutex::kName,  5000};
 }
 
 }  // namespace rlu

@@ -1,12 +1,19 @@
 // What the service manager works with besides its own state: the channel store, what it needs to
-// create the services collection, the message component, the install-info lookup and the names of
-// the global status objects. Everything is held by reference and must outlive every service
+// create the services collection, the message component, the install-info lookup, the names of
+// the global status objects and of the service-manager mutex, and what the commands to the update
+// agent need (the agent, its window, the clock of the status polls, the updater library, the
+// internet check). Everything is held by reference and must outlive every service
 // manager given it; the production set is shared by the whole process.
 #pragma once
 
 #include "channelstore/ChannelStore.h"
 #include "coordination/StatusObjectNames.h"
 #include "servicemanager/InstallInfoLookup.h"
+#include "servicemanager/UpdateClock.h"
+#include "servicemanager/UpdaterLibrary.h"
+#include "servicemanager/agent/AgentBinding.h"
+#include "servicemanager/agent/AgentWindowFinder.h"
+#include "servicemanager/internet/InternetConnectionCheck.h"
 #include "services/MessageComponent.h"
 #include "services/ServicesDependencies.h"
 
@@ -20,8 +27,16 @@ struct ServiceManagerDependencies {
   InstallInfoLookup& installInfo;
   // The texts must outlive the service manager.
   StatusObjectNames statusNames;
-  // The agent factory, internet client, updater library, user prompt, window finder and clock
-  // join here with the operations that command the update agent.
+  AgentBinding& agent;
+  AgentWindowFinder& agentWindow;
+  UpdateClock& clock;
+  UpdaterLibrary& updater;
+  InternetConnectionCheck& internetCheck;
+  // The mutex that serialises the commands of every service manager of one logon. The text must
+  // outlive the service manager; the first instance of a process names the process's handle.
+  const char* serviceManagerMutex;
+  // How long a command waits for that mutex before it gives up.
+  DWORD mutexWaitMs = 5000;
 };
 
 ServiceManagerDependencies ProductionServiceManagerDependencies();

@@ -21,9 +21,9 @@ class ExclusiveLock {
 
 }  // namespace
 
-void AddInstance() noexcept {
+void AddInstance(const char* name) noexcept {
   ExclusiveLock lock;
-  if (!g_mutex) g_mutex = ::CreateMutexA(nullptr, FALSE, kName);
+  if (!g_mutex) g_mutex = ::CreateMutexA(nullptr, FALSE, name);
   ++g_instances;
 }
 

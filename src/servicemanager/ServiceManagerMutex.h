@@ -10,9 +10,9 @@ namespace rlu::service_manager_mutex {
 
 constexpr const char* kName = "RLUpdate_ServiceManager_Mutex";
 
-// Counts one more instance; creates (or opens) the mutex when the process has none yet. A
-// failure leaves no handle, and the next instance tries again.
-void AddInstance() noexcept;
+// Counts one more instance; creates (or opens) the mutex of that name when the process has none
+// yet. A failure leaves no handle, and the next instance tries again.
+void AddInstance(const char* name = kName) noexcept;
 // Counts one instance less; the last one closes the handle.
 void RemoveInstance() noexcept;
 

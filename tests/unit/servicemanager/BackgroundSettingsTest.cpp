@@ -124,11 +124,8 @@ TEST_F(BackgroundSettingsTest, BusyAndStatusComeFromTheStatusBlock) {
   EXPECT_TRUE(version.null());
 }
 
-TEST_F(BackgroundSettingsTest, AgentCommandsAreNotThereYet) {
+TEST_F(BackgroundSettingsTest, InstallIsNotThereYet) {
   ComPtr<IServiceManager2> manager = Create();
-  EXPECT_EQ(manager->GoodbyKiss(), S_OK);
-  EXPECT_EQ(manager->GoodbyKiss(), S_OK);
-  EXPECT_EQ(manager->UpdateNow(nullptr), E_NOTIMPL);
   EXPECT_EQ(manager->Install(), E_NOTIMPL);
 }
 

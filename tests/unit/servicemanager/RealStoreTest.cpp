@@ -8,13 +8,7 @@ namespace {
 
 class RealStoreTest : public ServiceManagerFixture {
  protected:
-  ServiceManagerDependencies RealDependencies() {
-    return {real_,
-            {real_, messages_},
-            messages_,
-            installInfo_,
-            {statusSection_.c_str(), statusMutex_.c_str()}};
-  }
+  ServiceManagerDependencies RealDependencies() { return DependenciesWith(real_); }
   ComPtr<IServiceManager2> CreateReal() {
     ComPtr<IServiceManager2> manager;
     EXPECT_EQ(CServiceManager::CreateWithDependencies(RealDependencies(), nullptr,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "FakeAgent.h"
 #include "FakeChannelStore.h"
 #include "FakeInstallInfo.h"
 #include "FakeMessageComponent.h"
@@ -54,6 +55,8 @@ class ServiceManagerFixture : public testing::Test {
   // Versions from 17 on read "DataPath".
   static constexpr long kVersion = 20;
   static constexpr char kAppPath[] = "C:\\Program Files\\Ravenledge";
+  // Long enough for a free mutex under load, short enough for the tests of a held one.
+  static constexpr DWORD kMutexWaitMs = 300;
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(apartment_.result()));
@@ -74,12 +77,21 @@ class ServiceManagerFixture : public testing::Test {
         "<?xml version=\"1.0\"?>\n<SERVICEGUIDE>\n" + services + "</SERVICEGUIDE>\n"));
   }
 
-  ServiceManagerDependencies Dependencies() {
-    return {store_,
-            {store_, messages_},
+  ServiceManagerDependencies Dependencies() { return DependenciesWith(store_); }
+  // The fakes around another channel store.
+  ServiceManagerDependencies DependenciesWith(ChannelStore& store) {
+    return {store,
+            {store, messages_},
             messages_,
             installInfo_,
-            {statusSection_.c_str(), statusMutex_.c_str()}};
+            {statusSection_.c_str(), statusMutex_.c_str()},
+            agent_,
+            window_,
+            clock_,
+            updater_,
+            internet_,
+            managerMutex_.c_str(),
+            kMutexWaitMs};
   }
 
   ComPtr<IServiceManager2> Create() {
@@ -117,6 +129,12 @@ class ServiceManagerFixture : public testing::Test {
   FakeInstallInfoLookup installInfo_;
   std::string statusSection_ = UniqueObjectName("status-section");
   std::string statusMutex_ = UniqueObjectName("status-mutex");
+  std::string managerMutex_ = UniqueObjectName("manager-mutex");
+  FakeAgentBinding agent_;
+  FakeWindowFinder window_;
+  FakeClock clock_;
+  FakeUpdater updater_;
+  FakeInternetCheck internet_;
 };
 
 }  // namespace rlu::test

@@ -1,0 +1,162 @@
+// The road of one update: a client of the registered service manager advises its sink, asks for
+// an update, and receives the agent program's events as IChannelEvents.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <ocidl.h>
+#include <oleauto.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "AgentProgram.h"
+#include "RLUServiceMgr_h.h"
+#include "ScratchRegistry.h"
+#include "TempDir.h"
+#include "com/AnsiText.h"
+#include "com/Bstr.h"
+#include "com/ComObject.h"
+#include "com/ComPtr.h"
+
+namespace rlu::test {
+namespace {
+
+constexpr DWORD kDeadlineMs = 15000;
+constexpr long kVersion = 20;
+constexpr char kScenarioKey[] = "Software\\Brenik\\RLUpdate\\RLDAgent";
+
+std::string Narrow(BSTR text) { return text ? AnsiFromBstr(text).str() : "(null)"; }
+
+// The client's sink: records the events and signals when the run is complete.
+class ClientSink final : public ComObject<ClientSink, IDispatch> {
+ public:
+  explicit ClientSink(HANDLE complete) : complete_(complete) {}
+  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
+    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
+    *out = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
+                      UINT*) noexcept override {
+    std::string call = std::to_string(id) + "(";
+    for (UINT i = parameters->cArgs; i-- > 0;) {
+      call += Narrow(parameters->rgvarg[i].bstrVal) + (i ? "," : "");
+    }
+    received.push_back(call + ")");
+    if (id == 6) ::SetEvent(complete_);
+    return S_OK;
+  }
+  std::vector<std::string> received;
+
+ private:
+  HANDLE complete_;
+};
+
+class UpdateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    // An agent left by an earlier program must not serve this test with its scenario.
+    rld::test::AgentProcess earlier;
+    if (earlier.found()) {
+      ASSERT_TRUE(earlier.waitForExit(kDeadlineMs));
+    }
+    complete_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+    flavor_ = UniqueFlavor();
+    key_.emplace(HKEY_LOCAL_MACHINE, ProductKeyPath(kVersion, flavor_));
+    key_->SetString("DataPath", data_.path());
+    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components").c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components\\RLUpdate").c_str(), nullptr));
+  }
+
+  void TearDown() override {
+    manager_ = nullptr;
+    // The agent ends once its last client has gone and its scenario is played.
+    rld::test::AgentProcess agent;
+    if (agent.found()) {
+      EXPECT_TRUE(agent.waitForExit(kDeadlineMs)) << "the agent did not end";
+    }
+    scenario_.reset();
+    ::CoUninitialize();
+  }
+
+  void UseScenario(const std::string& body) {
+    const std::string path = data_.file("agent.scenario");
+    ASSERT_TRUE(WriteFileText(path, "watchdog 60000\n" + body));
+    scenario_.emplace(HKEY_CURRENT_USER, kScenarioKey, "Scenario");
+    scenario_->SetString(path);
+  }
+
+  void CreateManager() {
+    ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IServiceManager2, manager_.put_void()),
+              S_OK);
+    const Bstr flavor = BstrFromAnsi(flavor_);
+    const Bstr app(L"C:\\Program Files\\Ravenledge");
+    ASSERT_EQ(manager_->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
+  }
+
+  // Runs the apartment (the agent's events arrive as calls into it) until the run is complete.
+  bool WaitForCompletion() {
+    HANDLE handles[] = {complete_.get()};
+    DWORD index = 0;
+    return ::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index) == S_OK;
+  }
+
+  TempDir data_;
+  std::string flavor_;
+  std::optional<ScratchKey> key_;
+  std::optional<SavedValue> scenario_;
+  UniqueHandle complete_;
+  ComPtr<IServiceManager2> manager_;
+};
+
+TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 50 event 1 RLTax 100 \"Downloading $channel in mode $mode\"\n"
+                  "after 20 event 2 RLTax\n"
+                  "after 20 status mode=0 state=1 channel=\"\"\n"
+                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(manager_.as(&container), S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_IChannelEvents, point.put()), S_OK);
+  ComPtr<IDispatch> made;
+  ASSERT_EQ(ClientSink::Create(&made, complete_.get()), S_OK);
+  auto* sink = static_cast<ClientSink*>(made.get());
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(made.get(), &cookie), S_OK);
+
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  long busy = 0;
+  EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
+  EXPECT_EQ(busy, 1);
+  ASSERT_TRUE(WaitForCompletion());
+  EXPECT_EQ(sink->received, (std::vector<std::string>{"1(RLTax,Downloading RLTax in mode 3)",
+                                                      "3(RLTax)", "6(All updates complete)"}));
+  EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
+  EXPECT_EQ(busy, 0);
+
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+}
+
+TEST_F(UpdateTest, GetAgentVerAnswersTheAgentProgramsVersion) {
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  BSTR version = nullptr;
+  ASSERT_EQ(manager_->GetAgentVer(&version), S_OK);
+  const Bstr owned = Bstr::Attach(version);
+  EXPECT_EQ(Narrow(version), "12.0.3004.7");
+}
+
+}  // namespace
+}  // namespace rlu::test
