@@ -13,6 +13,11 @@ struct CompletionRecord {
   char room[MAX_PATH];
 };
 
+int32_t LastError() noexcept {
+  const DWORD error = ::GetLastError();
+  return error ? static_cast<int32_t>(error) : ERROR_NOT_ENOUGH_MEMORY;
+}
+
 }  // namespace
 
 Request::Request(std::string url, std::string folder, VollinkCallback callback, uint64_t userValue,
@@ -27,10 +32,17 @@ Request::Request(std::string url, std::string folder, VollinkCallback callback, 
 int32_t Request::Start() noexcept {
   if (!stop_) return ERROR_NOT_ENOUGH_MEMORY;
   if (thread_) return ERROR_BUSY;
+  // The thread holds a reference on this library of its own: one left running past ICCloseInet
+  // must not have its code unloaded under it when the caller frees the library.
+  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                            reinterpret_cast<LPCSTR>(&Request::ThreadMain), &library_)) {
+    return LastError();
+  }
   thread_.reset(::CreateThread(nullptr, 0, &Request::ThreadMain, this, 0, nullptr));
   if (!thread_) {
-    const DWORD error = ::GetLastError();
-    return error ? static_cast<int32_t>(error) : ERROR_NOT_ENOUGH_MEMORY;
+    const int32_t error = LastError();
+    ::FreeLibrary(library_);
+    return error;
   }
   return 0;
 }
@@ -44,8 +56,10 @@ bool Request::Stop(DWORD deadlineMs) noexcept {
 }
 
 DWORD WINAPI Request::ThreadMain(void* self) noexcept {
-  static_cast<Request*>(self)->Work();
-  return 0;
+  Request* request = static_cast<Request*>(self);
+  const HMODULE library = request->library_;
+  request->Work();
+  ::FreeLibraryAndExitThread(library, 0);
 }
 
 void Request::Work() noexcept {

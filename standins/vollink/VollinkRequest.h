@@ -36,6 +36,7 @@ class Request {
   const uint64_t userValue_;
   const Config config_;
   rlu::UniqueHandle stop_;
+  HMODULE library_ = nullptr;  // the thread's reference, released as the thread exits
   rlu::UniqueHandle thread_;
 };
 

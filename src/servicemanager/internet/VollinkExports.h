@@ -14,7 +14,7 @@
 // What the client hands its completion callback. Only these three fields are read here; the
 // client may keep more after them.
 struct VollinkCompletion {
-  int32_t result;      // 0 when the request succeeded
+  int32_t result;  // 0 when the request succeeded
   int32_t reserved;
   uint64_t userValue;  // the value given to ICGetFileRequest (pointer-sized: it carries a handle)
   char path[1];        // NUL-terminated ANSI path of the stored file (longer in practice)

@@ -20,6 +20,10 @@ class FakeInternetClient final : public InternetClient {
   int32_t requestStatus = 0;
   int32_t initiateStatus = 0;
   bool completes = true;
+  // A client that calls back late: every request completes only when its client is closed.
+  bool completesOnClose = false;
+  // Per request, in CloseInet: whether the late completion found its event still open.
+  std::vector<bool> lateEventsSignalled;
 
   struct Request {
     std::string url;
@@ -51,14 +55,8 @@ class FakeInternetClient final : public InternetClient {
   int32_t Initiate(void* client, void* request) noexcept override {
     calls.push_back("initiate");
     EXPECT_EQ(client, kClient);
-    if (initiateStatus == 0 && completes) {
-      // What a finished request hands over; no file was stored.
-      struct {
-        VollinkCompletion head;
-        char rest[8];
-      } record{};
-      record.head.userValue = requests.at(RequestIndex(request)).userValue;
-      requests.at(RequestIndex(request)).callback(1, &record.head);
+    if (initiateStatus == 0 && completes && !completesOnClose) {
+      Complete(requests.at(RequestIndex(request)));
     }
     return initiateStatus;
   }
@@ -70,6 +68,12 @@ class FakeInternetClient final : public InternetClient {
   void CloseInet(void* client) noexcept override {
     EXPECT_EQ(client, kClient);
     calls.push_back("close");
+    if (!completesOnClose) return;
+    for (const Request& request : requests) {
+      Complete(request);
+      const HANDLE event = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(request.userValue));
+      lateEventsSignalled.push_back(::WaitForSingleObject(event, 0) == WAIT_OBJECT_0);
+    }
   }
 
   std::vector<std::string> requestedUrls() const {
@@ -79,6 +83,15 @@ class FakeInternetClient final : public InternetClient {
   }
 
  private:
+  static void Complete(const Request& request) {
+    // What a finished request hands over; no file was stored.
+    struct {
+      VollinkCompletion head;
+      char rest[8];
+    } record{};
+    record.head.userValue = request.userValue;
+    request.callback(1, &record.head);
+  }
   inline static void* const kClient = reinterpret_cast<void*>(uintptr_t{0xC11E});
   static void* RequestHandle(size_t number) {
     return reinterpret_cast<void*>(uintptr_t{0x1000} + number - 1);

@@ -89,6 +89,13 @@ TEST_F(ProxyProbeTest, ARequestThatNeverCompletesIsCancelledAndTheHttpsUrlStillT
                                   "initiate", "cancel 1", "close"}));
 }
 
+TEST_F(ProxyProbeTest, ACompletionThatComesAfterTheCancelStillFindsItsEventOpen) {
+  client->completesOnClose = true;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(client->calls.back(), "close");
+  EXPECT_EQ(client->lateEventsSignalled, (std::vector<bool>{true, true}));
+}
+
 TEST_F(ProxyProbeTest, FailedStepsSkipTheUrlOrEndTheProbe) {
   const struct {
     const char* what;

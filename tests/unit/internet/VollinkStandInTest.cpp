@@ -100,5 +100,50 @@ TEST_F(VollinkStandInTest, FailedConnectIsAskedAboutAndFailedRequestsLeaveNothin
   EXPECT_TRUE(FolderIsEmpty(store.path()));
 }
 
+// A callback that closes its own client, so its thread runs on past ICCloseInet, and then stays
+// inside the client until the test has let the library go.
+struct SelfClosingRequest {
+  InternetClient* client = nullptr;
+  void* session = nullptr;
+  UniqueHandle thread;
+  UniqueHandle closed{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  UniqueHandle libraryFreed{::CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+};
+
+int32_t __stdcall CloseOwnClient(int32_t, VollinkCompletion* completion) {
+  auto* self = reinterpret_cast<SelfClosingRequest*>(static_cast<uintptr_t>(completion->userValue));
+  self->thread.reset(::OpenThread(SYNCHRONIZE | THREAD_TERMINATE, FALSE, ::GetCurrentThreadId()));
+  self->client->CloseInet(self->session);
+  ::SetEvent(self->closed.get());
+  ::WaitForSingleObject(self->libraryFreed.get(), 5000);
+  return 0;
+}
+
+TEST_F(VollinkStandInTest, ARequestThreadLeftRunningKeepsTheLibraryLoadedUntilItEnds) {
+  std::shared_ptr<InternetClient> client = LoadVollinkBesideThisModule();
+  SelfClosingRequest self;
+  self.client = client.get();
+  int32_t status = -1;
+  self.session = client->OpenInet(&status);
+  ASSERT_EQ(status, 0);
+  void* request =
+      client->GetFileRequest(&status, self.session, "http://probe.example/", store.path().c_str(),
+                             &CloseOwnClient, reinterpret_cast<uintptr_t>(&self));
+  ASSERT_EQ(client->Initiate(self.session, request), 0);
+  ASSERT_EQ(::WaitForSingleObject(self.closed.get(), 5000), WAIT_OBJECT_0);
+  ASSERT_TRUE(self.thread);
+
+  client.reset();
+  if (!::GetModuleHandleA("Vollink.dll")) {
+    // Its code is gone: letting the thread return would crash or hang the whole program.
+    ::TerminateThread(self.thread.get(), 1);
+    FAIL() << "the library was unloaded under a running request thread";
+  }
+  ::SetEvent(self.libraryFreed.get());
+  ASSERT_EQ(::WaitForSingleObject(self.thread.get(), 5000), WAIT_OBJECT_0);
+  // The thread's reference went with it.
+  EXPECT_EQ(::GetModuleHandleA("Vollink.dll"), nullptr);
+}
+
 }  // namespace
 }  // namespace rlu::test
