@@ -84,7 +84,7 @@ STDMETHODIMP CService::put_HTMLDescriptionFile(int flag, BSTR newVal) noexcept {
         kind = kPathFull;
         break;
     }
-    // A null text stays null: the element then holds an empty description.
+    // MSXML stores a null BSTR as COM's empty text: the element then holds an empty description.
     m_element->setAttribute(kHtmlDescriptionFile, newVal);
     m_element->setAttribute(kHtmlPath, kind);
     return S_OK;

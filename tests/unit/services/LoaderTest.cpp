@@ -129,6 +129,9 @@ TEST_F(LoaderTest, ChannelListIsNumberedWithSixteenBitSignedNumbers) {
       {"1000", "Chan1000", "1001"},
       {"32767", "Chan32767", "-32768"},
       {"65543", "Chan007", "8"},
+      // The key is the signed reading too, not only the next number.
+      {"65535", "Chan-01", "0"},
+      {"-2", "Chan-02", "-1"},
       {" +12", "Chan012", "13"},
       {"", nullptr, ""},
   };
@@ -213,6 +216,7 @@ TEST_F(LoaderTest, HostingProviderTurnsAlwaysUpdateOffForThePatchChannels) {
       {"Acme", "EPatch", false, "0", L"FALSE"},      {"Acme", "epatch", false, "1", L"TRUE"},
       {"na", "Patch", false, "0", L"FALSE"},         {"Acme", "SPatch", true, "0", L"FALSE"},
       {"NA", "FPatch", true, "1", L"TRUE"},          {"Acme", "Weather", true, "1", L"TRUE"},
+      {"", "EPatch", false, "0", L"FALSE"},  // set, though empty
   };
   for (const Case& c : cases) {
     const ScopedEnvironment environment("HOSTING_PROVIDER_NAME", c.provider);
@@ -233,6 +237,38 @@ TEST_F(LoaderTest, HostingProviderTurnsAlwaysUpdateOffForThePatchChannels) {
     const auto element = service::ElementAt(*state.m_serviceList, 0);
     EXPECT_EQ(Text(service::Attribute(*element, L"ALWAYSUPDATE")), c.shown) << what;
   }
+}
+
+TEST_F(LoaderTest, EmptyGuideAttributesAreWrittenOnlyWhereBeingPresentIsEnough) {
+  const char* const attributes =
+      "UPDATEDIR=\"\" SOURCE_FG=\"\" UPLOADOBJ=\"\" DISPLAYNAME=\"\" HTMLPATH=\"\"";
+  // A new channel takes a present directory and upload object, even empty ones.
+  WriteGuide(std::string("<SERVICE NAME=\"W\" TARGET=\"\" ") + attributes + "/>");
+  Load();
+  const std::vector<std::string> created = KeysWritten("W");
+  // The first half (status, attributes and directory) is the new-channel test's business.
+  ASSERT_GE(created.size(), 9u);
+  EXPECT_EQ(std::vector<std::string>(created.begin() + 9, created.end()),
+            (std::vector<std::string>{"ActiveEnabled", "HiddenEnabled", "BackgroundEnabled",
+                                      "ForegroundEnabled", "Description", "HotInstall",
+                                      "AlwaysUpdate", "UploadObj"}));
+  EXPECT_EQ(store_.Value("W", "UDDir"), "");
+  EXPECT_EQ(store_.Value("W", "UploadObj"), "");
+
+  // A known channel keeps its directories unless the guide names new ones.
+  store_ = FakeChannelStore();
+  Known("W", {{"UDDir", "old"},
+              {"SourceURL_FG", "old"},
+              {"UDDir_FG", "old"},
+              {"UploadObj", "old"},
+              {"LastUpdate", "never"}});
+  WriteGuide(std::string("<SERVICE NAME=\"W\" TARGET=\"t\" ") + attributes + "/>");
+  EXPECT_EQ(Load(), S_OK);
+  EXPECT_EQ(KeysWritten("W"), (std::vector<std::string>{"Frequency", "DisplayName", "UploadObj"}));
+  EXPECT_EQ(store_.Value("W", "UDDir"), "old");
+  EXPECT_EQ(store_.Value("W", "SourceURL_FG"), "old");
+  EXPECT_EQ(store_.Value("W", "DisplayName"), "W");
+  EXPECT_EQ(store_.Value("W", "UploadObj"), "");
 }
 
 TEST_F(LoaderTest, HtmlPathCodeTellsHowTheDescriptionIsFound) {
@@ -336,14 +372,18 @@ TEST_F(LoaderTest, StoreFailureEndsOnlyThatChannelUnlessItIsNegative) {
     bool loaded;
   };
   const Case cases[] = {
-      {"A", 6, S_OK, true},
+      {"Patch", 6, S_OK, true},
       {"B", 6, 6, true},  // the pass answers for its last channel
-      {"A", -1, -1, false},
+      {"Patch", -1, -1, false},
   };
-  WriteGuide("<SERVICE NAME=\"A\" TARGET=\"a\"/><SERVICE NAME=\"B\" TARGET=\"b\"/>");
+  // A failed channel still takes part in the patch rule and in the probe URLs.
+  const ScopedEnvironment environment("HOSTING_PROVIDER_NAME", "Acme");
+  WriteGuide(
+      "<SERVICE NAME=\"Patch\" TARGET=\"a\" ALWAYSUPDATE=\"TRUE\" SOURCE_FG=\"http://a/\"/>"
+      "<SERVICE NAME=\"B\" TARGET=\"b\" SOURCE_FG=\"https://b/\"/>");
   for (const Case& c : cases) {
     store_ = FakeChannelStore();
-    Known("A", {{"ActiveEnabled", "1"}, {"LastUpdate", "never"}});
+    Known("Patch", {{"ActiveEnabled", "1"}, {"LastUpdate", "never"}});
     Known("B", {{"ActiveEnabled", "1"}, {"LastUpdate", "never"}});
     store_.failing[c.failing] = c.code;
     const std::string what = std::string(c.failing) + " " + std::to_string(c.code);
@@ -351,12 +391,18 @@ TEST_F(LoaderTest, StoreFailureEndsOnlyThatChannelUnlessItIsNegative) {
     EXPECT_EQ(state_.Loaded(), c.loaded) << what;
     if (!c.loaded) {
       EXPECT_TRUE(store_.WritesTo("B").empty()) << what;
+      // An empty collection names no probe URL, not even one found before the pass stopped.
+      EXPECT_TRUE(state_.m_httpProbeUrl.null()) << what;
       continue;
     }
     EXPECT_EQ(state_.m_serviceList->get_length(), 2u) << what;
-    const long working = std::string(c.failing) == "A" ? 1 : 0;
+    const long working = std::string(c.failing) == "Patch" ? 1 : 0;
     EXPECT_EQ(Attribute(working, L"ACTIVE"), L"TRUE") << what;
     EXPECT_EQ(Attribute(1 - working, L"ACTIVE"), L"(null)") << what;
+    // Read back from the store when Patch got through; the rule's own text when it failed.
+    EXPECT_EQ(Attribute(0, L"ALWAYSUPDATE"), working == 0 ? L"FALSE" : L"false") << what;
+    EXPECT_EQ(Text(state_.m_httpProbeUrl), L"http://a/") << what;
+    EXPECT_EQ(Text(state_.m_httpsProbeUrl), L"https://b/") << what;
   }
 }
 
@@ -390,11 +436,13 @@ TEST_F(LoaderTest, WriteIfChangedWritesOnlyADifferentValue) {
     const char* value;
     bool written;
   };
+  // Longer than a path buffer: an unchanged long source must not be rewritten at every load.
+  const std::string longValue(1000, 'x');
   const Case cases[] = {
       {"a", "a", false},         {"a", "A", true},
       {"a", nullptr, true},      {std::nullopt, nullptr, false},
       {std::nullopt, "a", true}, {"", "", false},
-      {std::nullopt, "", true},
+      {std::nullopt, "", true},  {longValue, longValue.c_str(), false},
   };
   for (const Case& c : cases) {
     FakeChannelStore store;

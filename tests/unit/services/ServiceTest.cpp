@@ -110,6 +110,11 @@ TEST_F(ServiceTest, HtmlDescriptionFileStoresTheTextAndTheKindOfPath) {
       EXPECT_EQ(Text(read), L"info.htm") << flag << " read with " << readFlag;
     }
   }
+  // A null text is COM's empty text: the old description does not stay behind.
+  EXPECT_EQ(service_->put_HTMLDescriptionFile(2, nullptr), S_OK);
+  Bstr read;
+  EXPECT_EQ(service_->get_HTMLDescriptionFile(0, read.put()), S_OK);
+  EXPECT_EQ(Text(read), L"");
 }
 
 TEST_F(ServiceTest, TextPropertiesHandOutTheAttributeOrNull) {

@@ -98,6 +98,7 @@ TEST_F(ServicesTest, InitializeRefusesTextsThatDoNotFitItsFields) {
     std::wstring flavor;
     std::wstring appPath;
     HRESULT expected;
+    long count = 0;
   };
   const Case cases[] = {
       {"flavor of 260 characters", std::wstring(260, L'f'), app, E_INVALIDARG},
@@ -106,15 +107,20 @@ TEST_F(ServicesTest, InitializeRefusesTextsThatDoNotFitItsFields) {
       {"flavor with a NUL inside", flavor + std::wstring(1, L'\0') + L"x", app, E_INVALIDARG},
       // Fits the field, but names no installed product: no data path, so no guide.
       {"flavor of 32 characters", std::wstring(32, L'f'), app, E_FAIL},
+      // The longest path that fits; the new channel has no last update yet.
+      {"application path of 259 characters", flavor, L"C:\\" + std::wstring(256, L'a'),
+       ChannelStore::kNotFound, 1},
   };
   for (const Case& c : cases) {
     const Bstr flavorText(c.flavor.data(), static_cast<UINT>(c.flavor.size()));
     const Bstr appText(c.appPath.data(), static_cast<UINT>(c.appPath.size()));
     EXPECT_EQ(services_->Initialize(kVersion, flavorText.get(), appText.get()), c.expected)
         << c.what;
-    EXPECT_EQ(Count(), 0) << c.what;
+    EXPECT_EQ(Count(), c.count) << c.what;
+    if (c.count == 0) {
+      EXPECT_TRUE(store_.writes.empty()) << c.what;
+    }
   }
-  EXPECT_TRUE(store_.writes.empty());
 }
 
 TEST_F(ServicesTest, FindsServicesByNameWithoutRegardToCase) {
@@ -154,6 +160,11 @@ TEST_F(ServicesTest, RebindsTheServiceObjectTheCallerPasses) {
   ComPtr<IService> service;
   ASSERT_EQ(services_->GetServiceByIndex(0, service.put()), S_OK);
   IService* const passed = service.get();
+  const auto references = [passed] {
+    passed->AddRef();
+    return passed->Release();
+  };
+  const ULONG held = references();
   IService* inOut = passed;
   EXPECT_EQ(services_->GetServiceByIndex(1, &inOut), S_OK);
   EXPECT_EQ(inOut, passed);
@@ -162,6 +173,8 @@ TEST_F(ServicesTest, RebindsTheServiceObjectTheCallerPasses) {
   EXPECT_EQ(services_->GetService(a.get(), &inOut), S_OK);
   EXPECT_EQ(inOut, passed);
   EXPECT_EQ(Name(passed), L"A");
+  // Rebinding hands out no new reference: the caller still holds exactly what it held.
+  EXPECT_EQ(references(), held);
   // Out of range, negative included: the caller's object is neither replaced nor rebound.
   for (const long index : {2L, -1L, 0x7fffffffL}) {
     EXPECT_EQ(services_->GetServiceByIndex(index, &inOut), E_FAIL) << index;
@@ -251,6 +264,13 @@ TEST_F(ServicesTest, ProbeUrlsAreTheFirstHttpAndHttpsForegroundSources) {
   WriteGuide("<SERVICE NAME=\"A\" TARGET=\"t\" SOURCE_FG=\"HTTP://caps.example/\"/>");
   EXPECT_TRUE(SUCCEEDED(services_->ReloadServices()));
   EXPECT_EQ(services_->GetHttpFishingURL(again.put()), S_OK);
+  EXPECT_TRUE(again.null());
+  // Nor does a guide that can no longer be read: the empty collection names none.
+  WriteGuide("<SERVICE NAME=\"A\" TARGET=\"t\" SOURCE_FG=\"https://secure.example/\"/>");
+  EXPECT_TRUE(SUCCEEDED(services_->ReloadServices()));
+  ::DeleteFileA(GuidePath().c_str());
+  EXPECT_EQ(services_->ReloadServices(), E_FAIL);
+  EXPECT_EQ(services_->GetHttpsFishingURL(again.put()), S_OK);
   EXPECT_TRUE(again.null());
   EXPECT_EQ(services_->GetHttpsFishingURL(nullptr), E_POINTER);
 }
