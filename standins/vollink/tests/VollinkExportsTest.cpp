@@ -9,25 +9,14 @@
 
 #include "TempDir.h"
 #include "com/Handles.h"
+#include "ScopedEnvironment.h"
 #include "servicemanager/internet/VollinkExports.h"
 
 namespace {
 
 using rlu::UniqueHandle;
+using rlu::test::ScopedEnvironment;
 using rlu::test::TempDir;
-
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const char* value) : name_(name) {
-    ::SetEnvironmentVariableA(name, value);
-  }
-  ~EnvironmentValue() { ::SetEnvironmentVariableA(name_, nullptr); }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
- private:
-  const char* name_;
-};
 
 // What one request's callback saw; the request's user value points here.
 struct Seen {
@@ -83,8 +72,8 @@ TEST_F(VollinkExportsTest, ConnectAndOpenAnswerTheConfiguredStatus) {
       {"12x", "", 0, 0},  // not a number: as if unset
   };
   for (const auto& c : cases) {
-    EnvironmentValue connect("VOLLINK_CONNECT_STATUS", c.connect);
-    EnvironmentValue open("VOLLINK_OPEN_STATUS", c.open);
+    ScopedEnvironment connect("VOLLINK_CONNECT_STATUS", c.connect);
+    ScopedEnvironment open("VOLLINK_OPEN_STATUS", c.open);
     EXPECT_EQ(ICConnect(0), c.connectStatus) << c.connect;
     int32_t status = -1;
     void* client = ICOpenInet(&status);
@@ -112,7 +101,7 @@ TEST_F(VollinkExportsTest, ACompletedRequestStoresAFileAndCallsBackFromItsOwnThr
 }
 
 TEST_F(VollinkExportsTest, AFailingRequestReportsItsResultAndStoresNothing) {
-  EnvironmentValue fail("VOLLINK_REQUEST", "fail:12007");
+  ScopedEnvironment fail("VOLLINK_REQUEST", "fail:12007");
   void* client = Open();
   Seen seen;
   ASSERT_EQ(ICInitiate(client, Request(client, seen), 0, 0), 0);
@@ -126,7 +115,7 @@ TEST_F(VollinkExportsTest, AFailingRequestReportsItsResultAndStoresNothing) {
 }
 
 TEST_F(VollinkExportsTest, PendingRequestsEndByCancelOrCloseWithoutACallback) {
-  EnvironmentValue never("VOLLINK_REQUEST", "never");
+  ScopedEnvironment never("VOLLINK_REQUEST", "never");
   for (const bool cancel : {true, false}) {
     void* client = Open();
     Seen first;

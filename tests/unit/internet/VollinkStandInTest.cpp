@@ -7,25 +7,12 @@
 #include "FakeInternetClient.h"
 #include "FakeServices.h"
 #include "TempDir.h"
+#include "ScopedEnvironment.h"
 #include "com/Handles.h"
 #include "servicemanager/internet/InternetCheck.h"
 
 namespace rlu::test {
 namespace {
-
-// An environment variable of this process for the time of one test.
-class EnvironmentValue {
- public:
-  EnvironmentValue(const char* name, const std::string& value) : name_(name) {
-    ::SetEnvironmentVariableA(name, value.c_str());
-  }
-  ~EnvironmentValue() { ::SetEnvironmentVariableA(name_, nullptr); }
-  EnvironmentValue(const EnvironmentValue&) = delete;
-  EnvironmentValue& operator=(const EnvironmentValue&) = delete;
-
- private:
-  const char* name_;
-};
 
 bool FolderIsEmpty(const std::string& folder) {
   WIN32_FIND_DATAA found;
@@ -55,7 +42,7 @@ class VollinkStandInTest : public ::testing::Test {
 
   TempDir store;
   TempDir logs;
-  EnvironmentValue logSetting{"VOLLINK_LOG", logs.file("vollink.log")};
+  ScopedEnvironment logSetting{"VOLLINK_LOG", logs.file("vollink.log")};
   FakePrompt prompt;
   FakeTempFolder temp;
   FakeHost host;
@@ -76,7 +63,7 @@ TEST_F(VollinkStandInTest, CompletedRequestsAreStoredThenDeleted) {
 }
 
 TEST_F(VollinkStandInTest, RequestsThatNeverCompleteAreCancelledAndStopped) {
-  EnvironmentValue never("VOLLINK_REQUEST", "never");
+  ScopedEnvironment never("VOLLINK_REQUEST", "never");
   EXPECT_EQ(Run(50), 0);
   const std::string log = Log();
   for (const char* url : {"http://probe.example/", "https://secure.example/"}) {
@@ -87,8 +74,8 @@ TEST_F(VollinkStandInTest, RequestsThatNeverCompleteAreCancelledAndStopped) {
 }
 
 TEST_F(VollinkStandInTest, FailedConnectIsAskedAboutAndFailedRequestsLeaveNothing) {
-  EnvironmentValue connect("VOLLINK_CONNECT_STATUS", "4711");
-  EnvironmentValue fail("VOLLINK_REQUEST", "fail:12002");
+  ScopedEnvironment connect("VOLLINK_CONNECT_STATUS", "4711");
+  ScopedEnvironment fail("VOLLINK_REQUEST", "fail:12002");
   EXPECT_EQ(Run(), 4711);
   ASSERT_EQ(prompt.questions.size(), 1u);
   EXPECT_NE(prompt.questions[0].find("[Error code 4711]"), std::string::npos);

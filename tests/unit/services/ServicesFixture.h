@@ -14,6 +14,7 @@
 
 #include "FakeChannelStore.h"
 #include "FakeMessageComponent.h"
+#include "ScopedEnvironment.h"
 #include "ScratchRegistry.h"
 #include "TempDir.h"
 #include "com/AnsiText.h"
@@ -35,24 +36,6 @@ class Apartment {
 
  private:
   HRESULT hr_;
-};
-
-// Sets an environment variable (or removes it, for nullopt) and puts the old value back.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::optional<std::string>& value) : name_(name) {
-    char old[1024];
-    const DWORD length = ::GetEnvironmentVariableA(name, old, sizeof(old));
-    if (length > 0 && length < sizeof(old)) saved_ = std::string(old, length);
-    ::SetEnvironmentVariableA(name, value ? value->c_str() : nullptr);
-  }
-  ~ScopedEnvironment() { ::SetEnvironmentVariableA(name_, saved_ ? saved_->c_str() : nullptr); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
 };
 
 inline std::wstring Text(const Bstr& text) {
