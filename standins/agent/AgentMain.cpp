@@ -69,9 +69,11 @@ int Report(HRESULT hr, const char* what) {
 }
 
 int Serve(const std::string& scenarioPath) {
+  // The server outlives the apartment: objects that clients still hold when the agent ends (its
+  // window was closed) are released by CoUninitialize, and they tell the server as they go.
+  rld::AgentServer server(::GetModuleHandleA(nullptr), rld::LoadScenario(scenarioPath));
   ComApartment apartment;
   if (FAILED(apartment.result())) return Report(apartment.result(), "CoInitializeEx");
-  rld::AgentServer server(::GetModuleHandleA(nullptr), rld::LoadScenario(scenarioPath));
   const HRESULT hr = server.Start();
   if (FAILED(hr)) return Report(hr, "starting the agent");
   MSG message;

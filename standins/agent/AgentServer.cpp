@@ -41,13 +41,11 @@ AgentServer::~AgentServer() {
 
 HRESULT AgentServer::Start() {
   const Scenario& scenario = loaded_.scenario;
-  HRESULT hr = watchdog_.Start(scenario.watchdogMs);
-  if (FAILED(hr)) return hr;
   const rlu::StatusObjectNames names =
       scenario.statusSection.empty()
           ? rlu::GlobalStatusObjectNames()
           : rlu::StatusObjectNames{scenario.statusSection.c_str(), scenario.statusMutex.c_str()};
-  hr = writer_.Create(names);
+  HRESULT hr = writer_.Create(names);
   if (FAILED(hr)) return hr;
   rlu::SetStatusText(block_.agentVersion, RLD_AGENT_VERSION_TEXT);
   block_.updateMode = 0;
@@ -55,6 +53,8 @@ HRESULT AgentServer::Start() {
   hr = writer_.Write(block_);
   if (FAILED(hr)) return hr;
   hr = window_.Create(instance_, this);
+  if (FAILED(hr)) return hr;
+  hr = watchdog_.Start(scenario.watchdogMs, [this] { window_.PostDeadline(); });
   if (FAILED(hr)) return hr;
   if (FAILED(loaded_.error)) Trace(loaded_.problem);
   player_.Enqueue(scenario.start, CommandArguments{});
@@ -120,12 +120,7 @@ void AgentServer::PlayStep(const Step& step, const CommandArguments& args) {
       PlayRunning(FillPlaceholders(step.channel, args), step.flag);
       break;
     case StepKind::Vanish:
-      // As a crash would: the window and the status section go with the process, and calls on
-      // its objects fail. Only the class objects and running objects are withdrawn first, as
-      // Windows' COM notices a dead server by itself and Wine's would go on handing it out.
-      classes_.RevokeAll();
-      RevokeRunning();
-      ::TerminateProcess(::GetCurrentProcess(), kVanishExitCode);
+      EndAtOnce(kVanishExitCode);
       break;
   }
 }
@@ -206,6 +201,15 @@ void AgentServer::RevokeRunning() noexcept {
   running_.clear();
 }
 
+// As a crash would: the window and the status section go with the process, and calls on its
+// objects fail. Only the class objects and running objects are withdrawn first, as Windows' COM
+// notices a dead server by itself and Wine's would go on handing it out to every later client.
+void AgentServer::EndAtOnce(UINT exitCode) noexcept {
+  classes_.RevokeAll();
+  RevokeRunning();
+  ::TerminateProcess(::GetCurrentProcess(), exitCode);
+}
+
 void AgentServer::LogCommand(const std::string& name, const std::vector<std::string>& logged) {
   const std::string& path = loaded_.scenario.logPath;
   if (path.empty()) return;
@@ -241,6 +245,16 @@ void AgentServer::OnExitCheck() {
     if (FAILED(RegisterClasses()) || FAILED(classes_.Resume())) ::PostQuitMessage(1);
     return;
   }
+  RevokeRunning();
+  ::PostQuitMessage(0);
+}
+
+void AgentServer::OnDeadline() { EndAtOnce(Watchdog::kExitCode); }
+
+void AgentServer::OnClose() {
+  // Clients or not: their calls fail from now on, and the classes go first so that no one is
+  // handed an object of a server on its way out.
+  classes_.RevokeAll();
   RevokeRunning();
   ::PostQuitMessage(0);
 }

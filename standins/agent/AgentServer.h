@@ -30,8 +30,8 @@ class AgentServer final : public StepTarget, public AgentWindowEvents, public Ag
   AgentServer(const AgentServer&) = delete;
   AgentServer& operator=(const AgentServer&) = delete;
 
-  // Publishes the status block (idle: mode 0, state 1), creates the window, plays the start
-  // steps that are due at once and then offers the classes to COM.
+  // Publishes the status block (idle: mode 0, state 1), creates the window, starts the watchdog,
+  // plays the start steps that are due at once and then offers the classes to COM.
   HRESULT Start();
 
   // AgentCommands:
@@ -45,6 +45,8 @@ class AgentServer final : public StepTarget, public AgentWindowEvents, public Ag
   // AgentWindowEvents:
   void OnStepTimer() override;
   void OnExitCheck() override;
+  void OnDeadline() override;
+  void OnClose() override;
 
  private:
   HRESULT RegisterClasses();
@@ -52,19 +54,26 @@ class AgentServer final : public StepTarget, public AgentWindowEvents, public Ag
   void PlayEvent(const Step& step, const CommandArguments& args);
   void PlayRunning(const std::string& channel, bool on);
   void RevokeRunning() noexcept;
+  void EndAtOnce(UINT exitCode) noexcept;
   void LogCommand(const std::string& name, const std::vector<std::string>& logged);
   bool MayEnd() const noexcept;
 
   HINSTANCE instance_;
   LoadedScenario loaded_;
-  Watchdog watchdog_;
   rlu::GlobalStatusWriter writer_;
   rlu::GlobalStatusBlock block_;
   AgentWindow window_;
+  Watchdog watchdog_;  // after the window: its thread posts to it until it is stopped
   NotifySources sources_;
   StepPlayer player_;
+  // Every spelling of a channel names one install-info class, as the registry names them.
+  struct IgnoringCase {
+    bool operator()(const std::string& a, const std::string& b) const noexcept {
+      return ::lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    }
+  };
   // Running install-info objects published by the scenario, by channel: their ROT cookies.
-  std::map<std::string, DWORD> running_;
+  std::map<std::string, DWORD, IgnoringCase> running_;
   bool served_ = false;  // a client has created an object: from now on its leaving ends us
   ClassRegistrations classes_;
 };

@@ -7,6 +7,7 @@ namespace {
 
 constexpr UINT_PTR kStepTimer = 1;
 constexpr UINT kExitCheck = WM_APP + 1;
+constexpr UINT kDeadline = WM_APP + 2;
 
 }  // namespace
 
@@ -37,6 +38,8 @@ void AgentWindow::ArmStepTimer(DWORD delayMs) noexcept {
 
 void AgentWindow::PostExitCheck() noexcept { ::PostMessageA(window_, kExitCheck, 0, 0); }
 
+void AgentWindow::PostDeadline() noexcept { ::PostMessageA(window_, kDeadline, 0, 0); }
+
 LRESULT CALLBACK AgentWindow::Procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lparam);
@@ -52,9 +55,12 @@ LRESULT CALLBACK AgentWindow::Procedure(HWND window, UINT message, WPARAM wparam
     events->OnExitCheck();
     return 0;
   }
-  // Closing the window (a user, or a test) asks the agent to end like the last client leaving.
-  if (message == WM_CLOSE) {
-    ::PostQuitMessage(0);
+  if (events && message == kDeadline) {
+    events->OnDeadline();
+    return 0;
+  }
+  if (events && message == WM_CLOSE) {
+    events->OnClose();
     return 0;
   }
   return ::DefWindowProcA(window, message, wparam, lparam);

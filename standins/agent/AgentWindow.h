@@ -12,6 +12,10 @@ class AgentWindowEvents {
   virtual ~AgentWindowEvents() = default;
   virtual void OnStepTimer() = 0;
   virtual void OnExitCheck() = 0;
+  // The watchdog's deadline has passed (posted from its thread).
+  virtual void OnDeadline() = 0;
+  // Someone closed the window: end now, clients or not.
+  virtual void OnClose() = 0;
 };
 
 class AgentWindow {
@@ -28,6 +32,8 @@ class AgentWindow {
   // Posted rather than called: an object asks from inside its destructor, the check must run
   // after it has gone.
   void PostExitCheck() noexcept;
+  // Safe from any thread once Create has returned.
+  void PostDeadline() noexcept;
   HWND get() const noexcept { return window_; }
 
  private:

@@ -28,9 +28,9 @@ STDMETHODIMP CChNotify::EnumConnectionPoints(IEnumConnectionPoints** points) noe
   *points = nullptr;
   return rlu::ComGuard([&] {
     std::vector<ConnectionPointTraits::Stored> copy{rlu::ComPtr<IConnectionPoint>(&point_)};
-    return ConnectionPointEnumerator::CreateInstance(nullptr, IID_IEnumConnectionPoints,
-                                                     reinterpret_cast<void**>(points),
-                                                     std::move(copy), size_t{0});
+    return ConnectionPointEnumerator::CreateInstance(
+        nullptr, IID_IEnumConnectionPoints, reinterpret_cast<void**>(points),
+        rlu::ComPtr<IUnknown>(static_cast<IChNotify*>(this)), std::move(copy), size_t{0});
   });
 }
 

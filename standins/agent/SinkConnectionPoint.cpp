@@ -73,9 +73,9 @@ STDMETHODIMP SinkConnectionPoint::EnumConnections(IEnumConnections** connections
       if (sinks_[slot])
         copy.push_back({static_cast<DWORD>(slot + 1), rlu::ComPtr<IUnknown>(sinks_[slot].get())});
     }
-    return ConnectionEnumerator::CreateInstance(nullptr, IID_IEnumConnections,
-                                                reinterpret_cast<void**>(connections),
-                                                std::move(copy), size_t{0});
+    return ConnectionEnumerator::CreateInstance(
+        nullptr, IID_IEnumConnections, reinterpret_cast<void**>(connections),
+        rlu::ComPtr<IUnknown>(container_), std::move(copy), size_t{0});
   });
 }
 

@@ -1,5 +1,7 @@
 // An IEnumXxx over a copy of a list taken when it was made: the connection point's sinks, the
 // notification object's one connection point. Each item handed out carries its own reference.
+// It holds the object that made it, as the agent ends only when its last object goes and hears
+// of that from the notification objects, not from their enumerators.
 #pragma once
 
 #include <ocidl.h>
@@ -19,8 +21,8 @@ class SnapshotEnumerator final
  public:
   using Stored = typename Traits::Stored;
 
-  SnapshotEnumerator(std::vector<Stored> items, size_t position)
-      : items_(std::move(items)), position_(position) {}
+  SnapshotEnumerator(rlu::ComPtr<IUnknown> owner, std::vector<Stored> items, size_t position)
+      : owner_(std::move(owner)), items_(std::move(items)), position_(position) {}
 
   STDMETHODIMP Next(ULONG count, Item* items, ULONG* fetched) noexcept override {
     if (!items || (count > 1 && !fetched)) return E_POINTER;
@@ -45,8 +47,8 @@ class SnapshotEnumerator final
     if (!clone) return E_POINTER;
     *clone = nullptr;
     return rlu::ComGuard([&] {
-      return SnapshotEnumerator::CreateInstance(nullptr, __uuidof(Enum),
-                                                reinterpret_cast<void**>(clone), items_, position_);
+      return SnapshotEnumerator::CreateInstance(
+          nullptr, __uuidof(Enum), reinterpret_cast<void**>(clone), owner_, items_, position_);
     });
   }
 
@@ -54,6 +56,7 @@ class SnapshotEnumerator final
   ~SnapshotEnumerator() override = default;
   friend class rlu::ComObject<SnapshotEnumerator<Enum, Item, Traits>, Enum>;
 
+  rlu::ComPtr<IUnknown> owner_;
   std::vector<Stored> items_;
   size_t position_;
 };

@@ -27,7 +27,12 @@ void StepPlayer::Run() {
     // Taken out before it plays: the step may clear the queue or queue more behind it.
     Queued next = std::move(queue_.front());
     queue_.pop_front();
-    target_.PlayStep(next.step, next.args);
+    try {
+      target_.PlayStep(next.step, next.args);
+    } catch (...) {
+      // Out of memory while it played: that step is lost, the player and the steps behind it
+      // are not (this may run inside a window procedure, which nothing may leave by throwing).
+    }
   }
   playing_ = false;
   if (!queue_.empty()) {

@@ -33,7 +33,7 @@ class StepPlayer {
   bool Idle() const noexcept { return queue_.empty(); }
   // Plays every step that is due, then arms the timer for the next. A call made while a step
   // plays (an event's outgoing call lets COM dispatch the timer) returns at once: the loop
-  // already running goes on with whatever is due, in order.
+  // already running goes on with whatever is due, in order. A step that throws is dropped.
   void Run();
 
  private:

@@ -11,8 +11,9 @@ Watchdog::~Watchdog() {
   }
 }
 
-HRESULT Watchdog::Start(DWORD deadlineMs) noexcept {
+HRESULT Watchdog::Start(DWORD deadlineMs, std::function<void()> expired) noexcept {
   deadlineMs_ = deadlineMs;
+  expired_ = std::move(expired);
   stop_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   RLU_RETURN_LAST_ERROR_IF(!stop_);
   thread_.reset(::CreateThread(nullptr, 0, &Watchdog::Watch, this, 0, nullptr));
@@ -22,11 +23,12 @@ HRESULT Watchdog::Start(DWORD deadlineMs) noexcept {
 
 DWORD WINAPI Watchdog::Watch(void* self) {
   auto* watchdog = static_cast<Watchdog*>(self);
-  if (::WaitForSingleObject(watchdog->stop_.get(), watchdog->deadlineMs_) == WAIT_TIMEOUT) {
-    ::OutputDebugStringA("RLDAgent: watchdog deadline passed, ending the process\n");
-    // Not ExitProcess: the stuck thread may hold locks that a clean exit would wait for.
-    ::TerminateProcess(::GetCurrentProcess(), kExitCode);
-  }
+  if (::WaitForSingleObject(watchdog->stop_.get(), watchdog->deadlineMs_) != WAIT_TIMEOUT) return 0;
+  ::OutputDebugStringA("RLDAgent: watchdog deadline passed, ending the process\n");
+  if (watchdog->expired_) watchdog->expired_();
+  if (::WaitForSingleObject(watchdog->stop_.get(), kGraceMs) != WAIT_TIMEOUT) return 0;
+  // Not ExitProcess: the stuck thread may hold locks that a clean exit would wait for.
+  ::TerminateProcess(::GetCurrentProcess(), kExitCode);
   return 0;
 }
 

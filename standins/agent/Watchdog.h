@@ -1,8 +1,13 @@
 // Ends the process when it has run longer than its deadline, whatever it is doing: a client that
-// died without releasing, or a call that never returns, must not leave the agent behind.
+// died without releasing, or a call that never returns, must not leave the agent behind. At the
+// deadline it first asks the agent's own thread to end (`expired`), which withdraws the class
+// objects on its way: under Wine a server that dies with them registered makes every later
+// activation fail. Only a thread that does not answer within kGraceMs is ended from here.
 #pragma once
 
 #include <windows.h>
+
+#include <functional>
 
 #include "com/Handles.h"
 
@@ -16,13 +21,16 @@ class Watchdog {
   Watchdog& operator=(const Watchdog&) = delete;
 
   static constexpr UINT kExitCode = 0x7D;
+  static constexpr DWORD kGraceMs = 5000;
 
-  HRESULT Start(DWORD deadlineMs) noexcept;
+  // `expired` runs on the watchdog's thread.
+  HRESULT Start(DWORD deadlineMs, std::function<void()> expired) noexcept;
 
  private:
   static DWORD WINAPI Watch(void* self);
 
   DWORD deadlineMs_ = 0;
+  std::function<void()> expired_;
   rlu::UniqueHandle stop_;
   rlu::UniqueHandle thread_;
 };

@@ -2,17 +2,24 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace rld {
 namespace {
 
-uint64_t Fnv1a(const std::string& text, uint64_t basis) noexcept {
-  uint64_t hash = basis;
-  for (unsigned char c : text) {
-    hash ^= c;
+// FNV-1a of the text folded to lower case: the ProgIDs and the pending flag are registry names,
+// which ignore case, so every spelling of a channel must come to the same class.
+uint64_t Fnv1aFolded(std::string_view text, uint64_t hash) noexcept {
+  for (char c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    hash ^= static_cast<unsigned char>(c);
     hash *= 0x100000001B3ull;
   }
   return hash;
+}
+
+uint64_t NameHash(const std::string& channel, uint64_t basis) noexcept {
+  return Fnv1aFolded(channel, Fnv1aFolded("RLDInstallInfo:", basis));
 }
 
 bool IsChannelChar(wchar_t c) noexcept {
@@ -39,10 +46,9 @@ std::string InstallInfoProgId(const std::string& channel) {
 }
 
 CLSID InstallInfoClsid(const std::string& channel) noexcept {
-  // Two FNV-1a hashes of the name with a prefix of ours, marked as a custom (version 8) GUID.
-  const std::string named = "RLDInstallInfo:" + channel;
-  const uint64_t high = Fnv1a(named, 0xCBF29CE484222325ull);
-  const uint64_t low = Fnv1a(named, 0x84222325CBF29CE4ull);
+  // Two hashes of the name after a prefix of ours, marked as a custom (version 8) GUID.
+  const uint64_t high = NameHash(channel, 0xCBF29CE484222325ull);
+  const uint64_t low = NameHash(channel, 0x84222325CBF29CE4ull);
   unsigned char bytes[16];
   std::memcpy(bytes, &high, 8);
   std::memcpy(bytes + 8, &low, 8);

@@ -17,6 +17,7 @@ bool IsInstallInfoChannel(const std::string& channel) noexcept;
 std::string InstallInfoProgId(const std::string& channel);
 // The same without ".1".
 std::string InstallInfoVersionIndependentProgId(const std::string& channel);
+// The same for every spelling of the channel, as its ProgIDs are.
 CLSID InstallInfoClsid(const std::string& channel) noexcept;
 // Splits "A,B C;D" at commas, semicolons and blanks; false (and nothing) when a name is not a
 // valid channel or the list names none.

@@ -14,6 +14,7 @@
 #include "ScenarioSource.h"
 #include "ScratchRegistry.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
 namespace rld {
@@ -30,7 +31,9 @@ class AgentProcessTest : public ::testing::Test {
     ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
     // An agent left by an earlier program must not serve this test with its scenario.
     test::AgentProcess earlier;
-    if (earlier.found() && !earlier.waitForExit(kDeadlineMs)) earlier.kill();
+    if (earlier.found() && !earlier.waitForExit(kDeadlineMs) && !earlier.close(kDeadlineMs)) {
+      earlier.kill();
+    }
     done_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
     log_ = dir_.file("commands.log");
   }
@@ -41,23 +44,31 @@ class AgentProcessTest : public ::testing::Test {
     agent_ = nullptr;
     sink_ = nullptr;
     if (process_ && !process_->waitForExit(kDeadlineMs)) {
-      process_->kill();
       ADD_FAILURE() << "the agent did not end after its last client";
+      if (!process_->close(kDeadlineMs)) process_->kill();
     }
     process_.reset();
     ::CoUninitialize();
   }
 
-  // Points the agent at a scenario (with our command log) and starts it through COM.
-  void Start(const std::string& body) {
+  enum class Launch { Ourselves, ThroughCom };
+
+  // Points the agent at a scenario (with our command log), starts it and creates its main object.
+  // Started by COM, as a service manager starts it, each test would wait a second longer.
+  void Start(const std::string& body, Launch launch = Launch::Ourselves) {
     const std::string path = dir_.file("agent.scenario");
-    ASSERT_TRUE(rlu::test::WriteFileText(path, "watchdog 60000\nlog \"" + log_ + "\"\n" + body));
+    const std::string watchdog = body.starts_with("watchdog") ? "" : "watchdog 60000\n";
+    ASSERT_TRUE(rlu::test::WriteFileText(path, watchdog + "log \"" + log_ + "\"\n" + body));
     scenario_.emplace(HKEY_CURRENT_USER, kScenarioKey, kScenarioValue);
     scenario_->SetString(path);
+    if (launch == Launch::Ourselves) {
+      ASSERT_TRUE(test::LaunchAgent());
+      process_.emplace();
+    }
     ASSERT_EQ(::CoCreateInstance(CLSID_RLDAgent, nullptr, CLSCTX_LOCAL_SERVER, IID_IRLDAgent,
                                  agent_.put_void()),
               S_OK);
-    process_.emplace();
+    if (launch == Launch::ThroughCom) process_.emplace();
     ASSERT_TRUE(process_->found()) << "no window of class and title RLUpdate";
   }
 
@@ -109,7 +120,8 @@ TEST_F(AgentProcessTest, UpdateNowGoesBusyRaisesItsEventsInOrderAndReturnsToIdle
             "after 20 event 1 RLTest 100 \"Downloading $channel\"\n"
             "after 20 event 2 RLTest\n"
             "after 20 status mode=0 state=1 channel=\"\"\n"
-            "event 1 \"\" 15522 \"All updates complete\"\n"));
+            "event 1 \"\" 15522 \"All updates complete\"\n",
+            Launch::ThroughCom));
   ASSERT_NO_FATAL_FAILURE(Connect());
   long connections = 0;
   ASSERT_EQ(notify_->ConnectionCount(&connections), S_OK);
@@ -156,7 +168,9 @@ TEST_F(AgentProcessTest, AnswersFromTheScenarioAndLogsEveryCommand) {
             "pending $flavor 1\n"
             "running $flavor on\n"
             "[AgentCancelUpdates]\n"
-            "result E_FAIL\n"));
+            "result E_FAIL\n"
+            "[AgentResetChannel]\n"
+            "running $channel off\n"));
   const rlu::Bstr flavor = rlu::BstrFromAnsi(channel);
   EXPECT_EQ(agent_->AgentInstall(21, flavor.get(), nullptr), static_cast<HRESULT>(0x8004F100));
   EXPECT_EQ(agent_->AgentCancelUpdates(21, nullptr, Text(L"").get(), 0), E_FAIL);
@@ -188,6 +202,11 @@ TEST_F(AgentProcessTest, AnswersFromTheScenarioAndLogsEveryCommand) {
   EXPECT_EQ(pending, 0);
   info = nullptr;
   running = nullptr;
+  // Withdrawn under another spelling of the channel: one class, like its ProgIDs.
+  std::string lower = channel;
+  for (char& c : lower) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(agent_->AgentResetChannel(21, nullptr, nullptr, rlu::BstrFromAnsi(lower).get()), S_OK);
+  EXPECT_NE(::GetActiveObject(InstallInfoClsid(channel), nullptr, running.put()), S_OK);
   ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kInstallPendingKey, channel.c_str());
 }
 
@@ -219,6 +238,33 @@ TEST_F(AgentProcessTest, EndsOnlyOnceNoStepIsLeftToPlay) {
   EXPECT_FALSE(process_->waitForExit(100)) << "a step is still pending";
   EXPECT_TRUE(process_->waitForExit(kDeadlineMs));
   EXPECT_EQ(process_->exitCode(), 0u);
+}
+
+// An agent that ends without its clients' leave withdraws its classes first: under Wine a server
+// that dies with them registered makes every later activation fail until the wineserver restarts.
+TEST_F(AgentProcessTest, AnAgentEndedWhileServingLeavesNoDeadClassBehind) {
+  const struct {
+    const char* name;
+    const char* scenario;
+    DWORD exitCode;
+  } kCases[] = {
+      {"closed window", "", 0},
+      {"watchdog", "watchdog 1000\n", Watchdog::kExitCode},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(Start(c.scenario));
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    if (c.exitCode == 0) ::PostMessageA(test::FindAgentWindow(), WM_CLOSE, 0, 0);
+    ASSERT_TRUE(process_->waitForExitPumping(kDeadlineMs));
+    EXPECT_EQ(process_->exitCode(), c.exitCode);
+    EXPECT_NE(agent_->AgentInstall(17, nullptr, nullptr), S_OK) << "its objects went with it";
+    point_ = nullptr;
+    notify_ = nullptr;
+    agent_ = nullptr;
+  }
+  ASSERT_NO_FATAL_FAILURE(Start("")) << "the next client gets a new agent";
+  EXPECT_EQ(agent_->AgentInstall(17, nullptr, nullptr), S_OK);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <objbase.h>
+
 #include <string>
 
 #include "com/Handles.h"
@@ -13,17 +15,23 @@ namespace rld::test {
 
 inline std::string AgentPath() { return rlu::ThisModuleFolder() + "RLDAgent.exe"; }
 
-// The program's exit code, or -1 when it could not be run or did not end within 60 s.
-inline long RunProgram(std::string commandLine) {
+// Starts a program; its process handle, or none when it could not be run.
+inline rlu::UniqueHandle StartProgram(std::string commandLine) {
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
   if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
-    return -1;
+    return rlu::UniqueHandle();
   }
-  rlu::UniqueHandle process(info.hProcess);
   rlu::UniqueHandle thread(info.hThread);
+  return rlu::UniqueHandle(info.hProcess);
+}
+
+// The program's exit code, or -1 when it could not be run or did not end within 60 s.
+inline long RunProgram(const std::string& commandLine) {
+  const rlu::UniqueHandle process = StartProgram(commandLine);
+  if (!process) return -1;
   if (::WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
     ::TerminateProcess(process.get(), 1);
     return -1;
@@ -39,13 +47,20 @@ inline long RunAgent(const std::string& arguments) {
 
 inline HWND FindAgentWindow() { return ::FindWindowA("RLUpdate", "RLUpdate"); }
 
+// Runs the program as COM starts a local server and waits until it serves: its thread is idle
+// in its message loop only after it has offered its classes. Wine's COM, starting it itself, waits
+// a whole second before it looks for them. False when it did not start or serve within 60 s.
+inline bool LaunchAgent() {
+  const rlu::UniqueHandle process = StartProgram("\"" + AgentPath() + "\" /Embedding");
+  return process && ::WaitForInputIdle(process.get(), 60000) == 0 && FindAgentWindow() != nullptr;
+}
+
 // The running agent, found by its window.
 class AgentProcess {
  public:
-  AgentProcess() {
-    HWND window = FindAgentWindow();
+  AgentProcess() : window_(FindAgentWindow()) {
     DWORD id = 0;
-    if (window && ::GetWindowThreadProcessId(window, &id)) {
+    if (window_ && ::GetWindowThreadProcessId(window_, &id)) {
       process_.reset(
           ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
     }
@@ -54,10 +69,24 @@ class AgentProcess {
   bool waitForExit(DWORD timeoutMs) const {
     return !process_ || ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
   }
+  // The same, serving the calling apartment meanwhile: an agent that ends while it still holds
+  // our sinks releases them on its way out, and those calls must not wait for us.
+  bool waitForExitPumping(DWORD timeoutMs) const {
+    HANDLE handles[] = {process_.get()};
+    DWORD index = 0;
+    return !process_ || ::CoWaitForMultipleHandles(0, timeoutMs, 1, handles, &index) == S_OK;
+  }
   DWORD exitCode() const {
     DWORD code = STILL_ACTIVE;
     if (process_) ::GetExitCodeProcess(process_.get(), &code);
     return code;
+  }
+  // Asks it to end by closing its window, which withdraws its classes first. Prefer this to
+  // kill(): under Wine the classes of a server killed from outside stay registered, and every
+  // later activation fails, until the wineserver restarts.
+  bool close(DWORD timeoutMs) const {
+    if (process_) ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    return waitForExitPumping(timeoutMs);
   }
   void kill() {
     if (process_) ::TerminateProcess(process_.get(), 9);
@@ -65,6 +94,7 @@ class AgentProcess {
   }
 
  private:
+  HWND window_;
   rlu::UniqueHandle process_;
 };
 

@@ -84,6 +84,10 @@ TEST(AgentRegistration, UnregisterRemovesTheClassesAndTheLibrary) {
   rlu::ComPtr<ITypeLib> library;
   EXPECT_NE(::LoadRegTypeLib(LIBID_RLDAGENT2003Lib, 1, 0, LOCALE_USER_DEFAULT, library.put()),
             S_OK);
+  EXPECT_EQ(Value("TypeLib\\" + Braced(LIBID_RLDAGENT2003Lib) + "\\1.0"), "<missing>");
+  for (REFIID iid : {IID_IRLDAgent, IID_IChNotify, IID_IRLDInstallInfo, DIID__IChNotifyEvents}) {
+    EXPECT_EQ(Value("Interface\\" + Braced(iid)), "<missing>") << Braced(iid);
+  }
   EXPECT_EQ(test::RunAgent("/UnregServer"), 0) << "a second removal finds nothing to do";
 
   ASSERT_EQ(test::RunAgent("/RegServer"), 0) << "left registered for the tests that need it";

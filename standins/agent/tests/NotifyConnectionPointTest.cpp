@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include <functional>
+
 #include "CChNotify.h"
 #include "NotifySources.h"
 #include "RecordingSink.h"
@@ -119,6 +121,47 @@ TEST_F(NotifyConnectionPointTest, ANotificationObjectLeavesTheSourcesWhenRelease
   EXPECT_EQ(sink->refCount(), 1u);
   sources.Fire(2, {});
   EXPECT_TRUE(sink->received.empty());
+}
+
+// The agent ends when its last notification object goes: an enumerator a client still holds keeps
+// its notification object, or the agent would never hear that its last object has gone.
+TEST(NotifyConnectionEnumerators, KeepTheirNotificationObjectUntilTheyGo) {
+  using Enumerate = std::function<rlu::ComPtr<IUnknown>(IConnectionPointContainer*)>;
+  const struct {
+    const char* name;
+    Enumerate enumerate;
+  } kCases[] = {
+      {"connections",
+       [](IConnectionPointContainer* container) {
+         rlu::ComPtr<IConnectionPoint> point;
+         EXPECT_EQ(container->FindConnectionPoint(DIID__IChNotifyEvents, point.put()), S_OK);
+         rlu::ComPtr<IEnumConnections> made, clone;
+         EXPECT_EQ(point->EnumConnections(made.put()), S_OK);
+         EXPECT_EQ(made->Clone(clone.put()), S_OK);
+         return rlu::ComPtr<IUnknown>(clone.get());
+       }},
+      {"connection points",
+       [](IConnectionPointContainer* container) {
+         rlu::ComPtr<IEnumConnectionPoints> made, clone;
+         EXPECT_EQ(container->EnumConnectionPoints(made.put()), S_OK);
+         EXPECT_EQ(made->Clone(clone.put()), S_OK);
+         return rlu::ComPtr<IUnknown>(clone.get());
+       }},
+  };
+  for (const auto& c : kCases) {
+    int gone = 0;
+    NotifySources sources([&] { ++gone; });
+    rlu::ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(CChNotify::CreateInstance(nullptr, IID_IConnectionPointContainer,
+                                        container.put_void(), &sources),
+              S_OK);
+    rlu::ComPtr<IUnknown> enumerator = c.enumerate(container.get());
+    ASSERT_TRUE(enumerator) << c.name;
+    container = nullptr;
+    EXPECT_EQ(gone, 0) << c.name;
+    enumerator = nullptr;
+    EXPECT_EQ(gone, 1) << c.name;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 
 #include "StepPlayer.h"
 
@@ -79,6 +80,19 @@ TEST_F(StepPlayerTest, AStepThatReentersOrClearsKeepsTheOrder) {
   std::vector<int> lines;
   for (const auto& p : played) lines.push_back(p.first);
   EXPECT_EQ(lines, (std::vector<int>{1, 2}));
+  EXPECT_TRUE(player.Idle());
+}
+
+TEST_F(StepPlayerTest, AStepThatThrowsIsDroppedAndThePlayerGoesOn) {
+  onPlay = [](const Step& step) {
+    if (step.line == 1) throw std::bad_alloc();
+  };
+  player.Enqueue({Delayed(0, 1), Delayed(0, 2), Delayed(10, 3)}, {});
+  EXPECT_EQ(played.size(), 2u);
+  ASSERT_EQ(arms, std::vector<DWORD>{10});
+  now = 1010;
+  player.Run();
+  EXPECT_EQ(played.back().first, 3);
   EXPECT_TRUE(player.Idle());
 }
 

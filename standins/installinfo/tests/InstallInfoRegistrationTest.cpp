@@ -124,5 +124,29 @@ TEST_F(InstallInfoRegistrationTest, TheDllServesOnlyClassesRegisteredForItsChann
             CLASS_E_CLASSNOTAVAILABLE);
 }
 
+// ProgIDs are registry key names, which ignore case; so does the class a channel is given, or two
+// spellings of one channel would share their ProgIDs but not their class, and removing one would
+// leave the other's class key behind without a ProgID leading to it.
+TEST_F(InstallInfoRegistrationTest, TwoSpellingsOfAChannelAreOneClass) {
+  std::string lower = first;
+  for (char& c : lower) c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+  ASSERT_NE(lower, first);
+  ASSERT_EQ(Regsvr32("/n /i:\"" + first + "\""), 0);
+  ASSERT_EQ(Regsvr32("/n /i:\"" + lower + "\""), 0);
+  CLSID clsid{};
+  ASSERT_EQ(ClassOf(first, &clsid), S_OK);
+  EXPECT_EQ(clsid, InstallInfoClsid(first));
+
+  ASSERT_EQ(Regsvr32("/u /n /i:\"" + lower + "\""), 0);
+  EXPECT_NE(ClassOf(first, &clsid), S_OK);
+  wchar_t text[40];
+  ::StringFromGUID2(InstallInfoClsid(first), text, 40);
+  const std::string key = "Software\\Classes\\CLSID\\" + rlu::AnsiFromWide(text, 38).str();
+  rlu::UniqueRegKey left;
+  EXPECT_NE(::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, left.put()),
+            ERROR_SUCCESS)
+      << "left behind: " << key;
+}
+
 }  // namespace
 }  // namespace rld

@@ -16,7 +16,7 @@ TEST(InstallInfoIds, FormTheProgIdAndAStableClassIdentifierPerChannel) {
   EXPECT_EQ(InstallInfoVersionIndependentProgId("Tax"), "RLDInstallInfoTax.RLDInstallPendingTax");
   const CLSID tax = InstallInfoClsid("Tax");
   EXPECT_EQ(tax, InstallInfoClsid("Tax"));
-  EXPECT_NE(tax, InstallInfoClsid("tax"));
+  EXPECT_EQ(tax, InstallInfoClsid("tAX")) << "ProgIDs ignore case, and so does their class";
   EXPECT_NE(tax, InstallInfoClsid("Tax0"));
   EXPECT_EQ(tax.Data3 >> 12, 8) << "a custom (version 8) GUID";
   EXPECT_EQ(tax.Data4[0] & 0xC0, 0x80);
