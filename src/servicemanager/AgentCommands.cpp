@@ -122,9 +122,26 @@ STDMETHODIMP CServiceManager::ApplicationExit() noexcept {
   });
 }
 
-STDMETHODIMP CServiceManager::Install() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept { return E_NOTIMPL; }
-STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR, long* pending) noexcept {
-  if (pending) *pending = -1;
-  return E_NOTIMPL;
+HRESULT CServiceManager::InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR)) noexcept {
+  const CommandLock lock(m_dependencies);
+  if (!lock.held()) return kMutexNotAcquired;
+  rlu::GlobalStatusBlock block;
+  int read = ReadAgentStatus(&block);
+  if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
+    EnsureAgent();
+    if (!m_agent) return E_FAIL;
+    read = ReadAgentStatus(&block);
+  }
+  if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
+  const HRESULT created = EnsureAgent();
+  if (!m_agent) return FAILED(created) ? created : E_FAIL;
+  return (m_agent.get()->*command)(m_version, m_flavor.get(), m_appPath.get());
+}
+
+STDMETHODIMP CServiceManager::Install() noexcept {
+  return rlu::ComGuard([&] { return InstallWith(&IRLDAgent::AgentInstall); });
+}
+
+STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept {
+  return rlu::ComGuard([&] { return InstallWith(&IRLDAgent::AgentInstallOfflineChannel); });
 }

@@ -11,7 +11,8 @@
 // agent), AgentPreparation.cpp (the mutex, the look at the agent's status before a command, the
 // waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
 // handling of each agent event), AgentServerVersion.cpp (GetAgentVer), ChannelEvents.cpp
-// (connection points, class information), FileVersion.cpp (version resources of files).
+// (connection points, class information), FileVersion.cpp (version resources of files),
+// HostInstances.cpp (IsInstallPendingForCommonFiles and the closing of hidden host instances).
 #pragma once
 
 #include <ocidl.h>
@@ -166,6 +167,16 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   HRESULT WaitForIdle(HRESULT timeout) noexcept;
   // Advises the event sink on a new notification object; a failure leaves no connection.
   HRESULT ConnectAgentEvents() noexcept;
+  // Install and InstallOfflineChannel: the mutex, the status, then the agent's answer to `command`.
+  HRESULT InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR)) noexcept;
+
+  // Whether an update of the shared updater waits for the channel (its marker file exists with
+  // a host executable of a release version): S_OK, or E_FAIL when the installed updater's
+  // version does not match the host executable's.
+  HRESULT CheckUpdaterInstallPending(BSTR channelName, bool* pending);
+  // Asks the hidden host instances of `version` (-1: any) to close, terminating those that do
+  // not end in time; whether one was found.
+  bool CloseHiddenHostInstances(long version);
 
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;

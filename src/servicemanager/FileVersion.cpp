@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "servicemanager/CServiceManager.h"
+#include "servicemanager/FileVersionReader.h"
 
+namespace rlu {
 namespace {
 
 // A failed step must never read as success, even when Windows leaves no error behind.
@@ -13,9 +15,22 @@ DWORD LastErrorOrFailure() noexcept {
   return error != ERROR_SUCCESS ? error : ERROR_RESOURCE_DATA_NOT_FOUND;
 }
 
+class ResourceVersionReader final : public FileVersionReader {
+ public:
+  void Parts(const char* path, long* major, long* third) noexcept override {
+    *major = -1;
+    *third = -1;
+    VS_FIXEDFILEINFO info;
+    if (ReadFileFixedInfo(path, &info) == ERROR_SUCCESS) {
+      *major = HIWORD(info.dwFileVersionMS);
+      *third = HIWORD(info.dwFileVersionLS);
+    }
+  }
+};
+
 }  // namespace
 
-DWORD CServiceManager::GetFileFixedInfo(const char* path, VS_FIXEDFILEINFO* info) noexcept {
+DWORD ReadFileFixedInfo(const char* path, VS_FIXEDFILEINFO* info) noexcept {
   if (!path || !info) return ERROR_INVALID_PARAMETER;
   DWORD handle = 0;
   const DWORD size = ::GetFileVersionInfoSizeA(path, &handle);
@@ -36,14 +51,21 @@ DWORD CServiceManager::GetFileFixedInfo(const char* path, VS_FIXEDFILEINFO* info
   }
 }
 
+FileVersionReader& ProductionFileVersionReader() {
+  static ResourceVersionReader reader;
+  return reader;
+}
+
+}  // namespace rlu
+
+DWORD CServiceManager::GetFileFixedInfo(const char* path, VS_FIXEDFILEINFO* info) noexcept {
+  return rlu::ReadFileFixedInfo(path, info);
+}
+
 HRESULT CServiceManager::GetFileVersionParts(const char* path, long* major, long* third) noexcept {
   if (major) *major = -1;
   if (third) *third = -1;
   if (!major || !third) return E_POINTER;
-  VS_FIXEDFILEINFO info;
-  if (GetFileFixedInfo(path, &info) == ERROR_SUCCESS) {
-    *major = HIWORD(info.dwFileVersionMS);
-    *third = HIWORD(info.dwFileVersionLS);
-  }
+  rlu::ProductionFileVersionReader().Parts(path, major, third);
   return S_OK;
 }

@@ -8,9 +8,12 @@
 
 #include "channelstore/ChannelStore.h"
 #include "coordination/StatusObjectNames.h"
+#include "servicemanager/FileVersionReader.h"
+#include "servicemanager/HostInstances.h"
 #include "servicemanager/InstallInfoLookup.h"
 #include "servicemanager/UpdateClock.h"
 #include "servicemanager/UpdaterLibrary.h"
+#include "servicemanager/UserMessage.h"
 #include "servicemanager/agent/AgentBinding.h"
 #include "servicemanager/agent/AgentWindowFinder.h"
 #include "servicemanager/internet/InternetConnectionCheck.h"
@@ -32,11 +35,19 @@ struct ServiceManagerDependencies {
   UpdateClock& clock;
   UpdaterLibrary& updater;
   InternetConnectionCheck& internetCheck;
+  HostWindows& hostWindows;
+  HostProcesses& hostProcesses;
+  FileVersionReader& fileVersions;
+  UserMessage& userMessage;
   // The mutex that serialises the commands of every service manager of one logon. The text must
   // outlive the service manager; the first instance of a process names the process's handle.
   const char* serviceManagerMutex;
   // How long a command waits for that mutex before it gives up.
   DWORD mutexWaitMs = 5000;
+  // How long a hidden host instance asked to close may take, and how long its process then may
+  // take to end once terminated.
+  DWORD hostCloseWaitMs = 15000;
+  DWORD hostTerminateWaitMs = 5000;
 };
 
 ServiceManagerDependencies ProductionServiceManagerDependencies();

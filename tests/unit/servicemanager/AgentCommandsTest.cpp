@@ -1,5 +1,6 @@
 // The commands to the update agent: the mutex, the look at the status block, the waits for
-// idleness, the file-import list, the internet check and the updater's forced update.
+// idleness, the file-import list, the internet check, the updater's forced update and the
+// installation of what was downloaded.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -25,6 +26,8 @@ const NamedCommand kMutexCommands[] = {
     {"ResetChannel", [](IServiceManager2* m) { return m->ResetChannel(Bstr(L"A").get()); }},
     {"CancelUpdates", [](IServiceManager2* m) { return m->CancelUpdates(); }},
     {"ApplicationExit", [](IServiceManager2* m) { return m->ApplicationExit(); }},
+    {"Install", [](IServiceManager2* m) { return m->Install(); }},
+    {"InstallOfflineChannel", [](IServiceManager2* m) { return m->InstallOfflineChannel(); }},
 };
 
 class AgentCommandsTest : public UpdateControlFixture {};
@@ -276,6 +279,56 @@ TEST_F(AgentCommandsTest, ApplicationExitGoesOnlyToAnIdleAgent) {
   EXPECT_EQ(manager_->ApplicationExit(), S_OK);
   EXPECT_EQ(Commands(), std::vector<std::string>{"AgentApplicationExit()"});
   EXPECT_EQ(clock_.slept, std::vector<DWORD>{1000});
+}
+
+TEST_F(AgentCommandsTest, InstallGoesOnlyToAnIdleAgentAndPassesItsAnswerOn) {
+  const struct {
+    const char* command;
+    HRESULT (IServiceManager::*run)();
+  } kInstalls[] = {{"AgentInstall", &IServiceManager::Install},
+                   {"AgentInstallOfflineChannel", &IServiceManager::InstallOfflineChannel}};
+  for (const auto& install : kInstalls) {
+    const std::string called = std::string(install.command) + "()";
+    ComPtr<IServiceManager2> manager = Initialized();
+    agent_.shared.commands.clear();
+    agent_.shared.answers[install.command] = static_cast<HRESULT>(0x80041234);
+    const int created = agent_.created;
+
+    // Without a status an agent is made and the status read again at once, without a pause;
+    // the agent's answer is the result.
+    Withdraw();
+    agent_.onCreate = [&] { Publish(0, 1); };
+    EXPECT_EQ((manager.get()->*install.run)(), static_cast<HRESULT>(0x80041234)) << called;
+    EXPECT_EQ(agent_.created, created + 1) << called;
+    EXPECT_EQ(Commands(), std::vector<std::string>{called});
+    EXPECT_TRUE(clock_.slept.empty()) << called;
+    agent_.onCreate = nullptr;
+
+    // Any state above idle is refused, whatever the mode; idle goes ahead in any mode.
+    for (const std::uint32_t state : {3u, 2u, 5u}) {
+      Publish(0, state);
+      EXPECT_EQ((manager.get()->*install.run)(), E_FAIL) << called << state;
+    }
+    Publish(2, 1);
+    EXPECT_EQ((manager.get()->*install.run)(), static_cast<HRESULT>(0x80041234)) << called;
+    EXPECT_EQ(Commands(), std::vector<std::string>(2, called));
+  }
+}
+
+TEST_F(AgentCommandsTest, InstallWithoutAnyStatusOrAgentFails) {
+  // An agent is made but publishes nothing; the next call has its agent and makes none.
+  EXPECT_EQ(manager_->Install(), E_FAIL);
+  EXPECT_EQ(agent_.created, 1);
+  EXPECT_EQ(manager_->InstallOfflineChannel(), E_FAIL);
+  EXPECT_EQ(agent_.created, 1);
+
+  // No agent can be made at all.
+  agent_.createResult = REGDB_E_CLASSNOTREG;
+  ComPtr<IServiceManager2> fresh = Initialized();
+  EXPECT_EQ(fresh->Install(), E_FAIL);
+  EXPECT_EQ(fresh->InstallOfflineChannel(), E_FAIL);
+  EXPECT_EQ(agent_.created, 3);
+  EXPECT_TRUE(Commands().empty());
 }
 
 }  // namespace

@@ -124,10 +124,5 @@ TEST_F(BackgroundSettingsTest, BusyAndStatusComeFromTheStatusBlock) {
   EXPECT_TRUE(version.null());
 }
 
-TEST_F(BackgroundSettingsTest, InstallIsNotThereYet) {
-  ComPtr<IServiceManager2> manager = Create();
-  EXPECT_EQ(manager->Install(), E_NOTIMPL);
-}
-
 }  // namespace
 }  // namespace rlu::test

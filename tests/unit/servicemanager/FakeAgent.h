@@ -197,12 +197,21 @@ class FakeClock final : public UpdateClock {
 
 class FakeUpdater final : public UpdaterLibrary {
  public:
+  std::string Locate() override { return path; }
   bool IsTarnToBeForceApplied(const char* appPath) noexcept override {
     asked.push_back(appPath ? appPath : "(null)");
     return forced;
   }
+  long CountOfRlInstances() noexcept override {
+    ++counted;
+    return instances ? instances() : 1;
+  }
+  std::string path;
   bool forced = false;
   std::vector<std::string> asked;
+  // The export's answer; a missing library when not set.
+  std::function<long()> instances;
+  int counted = 0;
 };
 
 class FakeInternetCheck final : public InternetConnectionCheck {

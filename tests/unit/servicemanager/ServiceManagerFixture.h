@@ -13,6 +13,7 @@
 #include "ChildProcess.h"
 #include "FakeAgent.h"
 #include "FakeChannelStore.h"
+#include "FakeHost.h"
 #include "FakeInstallInfo.h"
 #include "FakeMessageComponent.h"
 #include "ScratchRegistry.h"
@@ -57,6 +58,9 @@ class ServiceManagerFixture : public testing::Test {
   static constexpr char kAppPath[] = "C:\\Program Files\\Ravenledge";
   // Long enough for a free mutex under load, short enough for the tests of a held one.
   static constexpr DWORD kMutexWaitMs = 300;
+  // Told apart from each other by the fake host's processes.
+  static constexpr DWORD kHostCloseWaitMs = 150;
+  static constexpr DWORD kHostTerminateWaitMs = 50;
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(apartment_.result()));
@@ -90,8 +94,14 @@ class ServiceManagerFixture : public testing::Test {
             clock_,
             updater_,
             internet_,
+            host_,
+            host_,
+            versions_,
+            message_,
             managerMutex_.c_str(),
-            kMutexWaitMs};
+            kMutexWaitMs,
+            kHostCloseWaitMs,
+            kHostTerminateWaitMs};
   }
 
   ComPtr<IServiceManager2> Create() {
@@ -135,6 +145,9 @@ class ServiceManagerFixture : public testing::Test {
   FakeClock clock_;
   FakeUpdater updater_;
   FakeInternetCheck internet_;
+  FakeHost host_;
+  FakeFileVersions versions_;
+  FakeUserMessage message_;
 };
 
 }  // namespace rlu::test
