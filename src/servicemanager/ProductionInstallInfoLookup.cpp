@@ -3,9 +3,9 @@
 #include <objbase.h>
 #include <oleauto.h>
 
+#include "RLDAgent_h.h"
 #include "com/AnsiText.h"
 #include "com/ComPtr.h"
-#include "RLDAgent_h.h"
 #include "servicemanager/InstallInfoLookup.h"
 
 namespace rlu {

@@ -4,9 +4,9 @@
 
 #include <oleauto.h>
 
+#include "RLDAgent_h.h"
 #include "ServiceManagerFixture.h"
 #include "com/ComObject.h"
-#include "RLDAgent_h.h"
 
 namespace rlu::test {
 namespace {
