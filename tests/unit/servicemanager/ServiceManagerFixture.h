@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "ComApartment.h"
 #include "ChildProcess.h"
 #include "FakeAgent.h"
 #include "FakeChannelStore.h"
@@ -25,21 +26,6 @@
 #include "servicemanager/ServiceManagerDependencies.h"
 
 namespace rlu::test {
-
-// Declared first in a fixture, so every COM object is gone before the apartment ends.
-class Apartment {
- public:
-  Apartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~Apartment() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  HRESULT result() const noexcept { return hr_; }
-
- private:
-  HRESULT hr_;
-};
 
 inline std::wstring Text(const Bstr& text) {
   return text.null() ? L"(null)" : std::wstring(text.get(), text.length());

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "ComApartment.h"
 #include "FakeChannelStore.h"
 #include "FakeMessageComponent.h"
 #include "ScopedEnvironment.h"
@@ -22,21 +23,6 @@
 #include "services/ServicesDependencies.h"
 
 namespace rlu::test {
-
-// Declared first in a fixture, so every COM object is gone before the apartment ends.
-class Apartment {
- public:
-  Apartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~Apartment() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  HRESULT result() const noexcept { return hr_; }
-
- private:
-  HRESULT hr_;
-};
 
 inline std::wstring Text(const Bstr& text) {
   return text.null() ? L"(null)" : std::wstring(text.get(), text.length());

@@ -8,25 +8,11 @@
 #include <cwctype>
 #include <string>
 
+#include "ComApartment.h"
 #include "com/Bstr.h"
 #include "xmldom/DOMWrappers.h"
 
 namespace rlu::test {
-
-// Declared first in the fixture, so every wrapper is gone before the apartment ends.
-class Apartment {
- public:
-  Apartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~Apartment() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-  Apartment(const Apartment&) = delete;
-  Apartment& operator=(const Apartment&) = delete;
-  HRESULT result() const noexcept { return hr_; }
-
- private:
-  HRESULT hr_;
-};
 
 class XmlDomTest : public testing::Test {
  protected:
