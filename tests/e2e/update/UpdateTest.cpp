@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelEventsRecorder.h"
 #include "AgentProgram.h"
 #include "RLUServiceMgr_h.h"
 #include "ScratchRegistry.h"
@@ -26,37 +27,6 @@ constexpr long kVersion = 20;
 constexpr char kScenarioKey[] = "Software\\Brenik\\RLUpdate\\RLDAgent";
 
 std::string Narrow(BSTR text) { return text ? AnsiFromBstr(text).str() : "(null)"; }
-
-// The client's sink: records the events and signals when the run is complete.
-class ClientSink final : public ComObject<ClientSink, IDispatch> {
- public:
-  explicit ClientSink(HANDLE complete) : complete_(complete) {}
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                      UINT*) noexcept override {
-    std::string call = std::to_string(id) + "(";
-    for (UINT i = parameters->cArgs; i-- > 0;) {
-      call += Narrow(parameters->rgvarg[i].bstrVal) + (i ? "," : "");
-    }
-    received.push_back(call + ")");
-    if (id == 6) ::SetEvent(complete_);
-    return S_OK;
-  }
-  std::vector<std::string> received;
-
- private:
-  HANDLE complete_;
-};
 
 class UpdateTest : public testing::Test {
  protected:
@@ -131,8 +101,8 @@ TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
   ComPtr<IConnectionPoint> point;
   ASSERT_EQ(container->FindConnectionPoint(DIID_IChannelEvents, point.put()), S_OK);
   ComPtr<IDispatch> made;
-  ASSERT_EQ(ClientSink::Create(&made, complete_.get()), S_OK);
-  auto* sink = static_cast<ClientSink*>(made.get());
+  ASSERT_EQ(ChannelEventsRecorder::Create(&made, complete_.get()), S_OK);
+  auto* sink = static_cast<ChannelEventsRecorder*>(made.get());
   DWORD cookie = 0;
   ASSERT_EQ(point->Advise(made.get(), &cookie), S_OK);
 
@@ -141,8 +111,9 @@ TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
   EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
   EXPECT_EQ(busy, 1);
   ASSERT_TRUE(WaitForCompletion());
-  EXPECT_EQ(sink->received, (std::vector<std::string>{"1(RLTax,Downloading RLTax in mode 3)",
-                                                      "3(RLTax)", "6(All updates complete)"}));
+  EXPECT_EQ(sink->calls, (std::vector<std::string>{"ChannelStatus(RLTax,Downloading RLTax in mode 3)",
+                                                   "ChannelDownloadComplete(RLTax)",
+                                                   "ChannelUpdatesComplete(All updates complete)"}));
   EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
   EXPECT_EQ(busy, 0);
 

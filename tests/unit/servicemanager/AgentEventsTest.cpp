@@ -3,45 +3,11 @@
 #include <gtest/gtest.h>
 #include <olectl.h>
 
+#include "ChannelEventsRecorder.h"
 #include "UpdateControlFixture.h"
 
 namespace rlu::test {
 namespace {
-
-// A client of the service manager: records IChannelEvents as "Name(arguments)".
-class ClientSink final : public ComObject<ClientSink, IDispatch> {
- public:
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                      UINT*) noexcept override {
-    static const char* const kNames[] = {"",
-                                         "ChannelStatus",
-                                         "ChannelUpToDate",
-                                         "ChannelDownloadComplete",
-                                         "ChannelInstallComplete",
-                                         "ChannelError",
-                                         "ChannelUpdatesComplete"};
-    std::string call = id >= 1 && id <= 6 ? kNames[id] : "?";
-    call += "(";
-    for (UINT i = parameters->cArgs; i-- > 0;) {
-      call += Narrow(parameters->rgvarg[i].bstrVal);
-      if (i) call += ",";
-    }
-    calls.push_back(call + ")");
-    return S_OK;
-  }
-  std::vector<std::string> calls;
-};
 
 class AgentEventsTest : public UpdateControlFixture {
  protected:
@@ -52,8 +18,8 @@ class AgentEventsTest : public UpdateControlFixture {
     ASSERT_EQ(manager_.as(&container), S_OK);
     ASSERT_EQ(container->FindConnectionPoint(DIID_IChannelEvents, clientPoint_.put()), S_OK);
     ComPtr<IDispatch> made;
-    ASSERT_EQ(ClientSink::Create(&made), S_OK);
-    client_ = ComPtr<ClientSink>(static_cast<ClientSink*>(made.get()));
+    ASSERT_EQ(ChannelEventsRecorder::Create(&made), S_OK);
+    client_ = ComPtr<ChannelEventsRecorder>(static_cast<ChannelEventsRecorder*>(made.get()));
     DWORD cookie = 0;
     ASSERT_EQ(clientPoint_->Advise(made.get(), &cookie), S_OK);
   }
@@ -70,7 +36,7 @@ class AgentEventsTest : public UpdateControlFixture {
   }
 
   ComPtr<IConnectionPoint> clientPoint_;
-  ComPtr<ClientSink> client_;
+  ComPtr<ChannelEventsRecorder> client_;
 };
 
 // The arguments of one event as the agent sends them: reversed, none named.
