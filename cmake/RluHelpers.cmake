@@ -1,3 +1,7 @@
+# widl with Wine's IDL folder (for oaidl.idl and friends) and stdole2.tlb for importlib.
+set(RLU_WIDL ${CMAKE_IDL_COMPILER} -m64 -I/usr/include/wine/wine/windows
+             -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no edit here.
 # Folders named in the cache list RLU_SKIP are left out (to build part of the tree).
 set(RLU_SKIP "" CACHE STRING "Folder names to leave out of the build")
