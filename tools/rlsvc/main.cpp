@@ -3,6 +3,9 @@
 //   rlsvc describe                                   what the type library says
 //   rlsvc channels <version> <flavor> <appPath>      the product's channels and their settings
 //   rlsvc always <version> <flavor> <appPath> <channel> <0|1>   change a channel's setting
+//   rlsvc update <version> <flavor> <appPath> <channel>...      one update run: the events as
+//       they arrive with the run's progress, what is pending, Install, ApplicationExit and
+//       GoodbyKiss; ends once the update agent has ended
 #include <objbase.h>
 #include <ocidl.h>
 #include <oleauto.h>
@@ -11,18 +14,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "Product.h"
 #include "RLUServiceMgr_h.h"
+#include "UpdateSession.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
 
 namespace {
 
+using rlsvc::kProgId;
+using rlsvc::OpenProduct;
+using rlsvc::Text;
 using rlu::Bstr;
 using rlu::ComPtr;
-
-const wchar_t kProgId[] = L"RLDServiceMgr2003.ServiceManager2003";
 
 const char* KindName(TYPEKIND kind) {
   switch (kind) {
@@ -62,14 +69,14 @@ int Describe() {
   CLSID clsid;
   HRESULT hr = ::CLSIDFromProgID(kProgId, &clsid);
   if (FAILED(hr)) {
-    std::fprintf(stderr, "%ls is not registered (0x%08lX)\n", kProgId, hr);
+    std::fprintf(stderr, "%ls is not registered (%s)\n", kProgId, rlsvc::ResultText(hr).c_str());
     return 1;
   }
   ComPtr<IProvideClassInfo2> manager;
   hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IProvideClassInfo2,
                           manager.put_void());
   if (FAILED(hr)) {
-    std::fprintf(stderr, "cannot create the service manager (0x%08lX)\n", hr);
+    std::fprintf(stderr, "cannot create the service manager (%s)\n", rlsvc::ResultText(hr).c_str());
     return 1;
   }
   std::printf("created %ls\n", kProgId);
@@ -79,37 +86,11 @@ int Describe() {
   hr = manager->GetClassInfo(classInfo.put());
   if (SUCCEEDED(hr)) hr = classInfo->GetContainingTypeLib(library.put(), &index);
   if (FAILED(hr)) {
-    std::fprintf(stderr, "no type information (0x%08lX)\n", hr);
+    std::fprintf(stderr, "no type information (%s)\n", rlsvc::ResultText(hr).c_str());
     return 1;
   }
   PrintLibrary(library.get());
   return 0;
-}
-
-std::string Text(const Bstr& text) {
-  return text.null() ? "(none)" : rlu::AnsiFromBstr(text.get()).str();
-}
-
-// A service manager initialised for one installed product.
-ComPtr<IServiceManager> OpenProduct(const char* version, const char* flavor, const char* appPath) {
-  ComPtr<IServiceManager> manager;
-  CLSID clsid;
-  HRESULT hr = ::CLSIDFromProgID(kProgId, &clsid);
-  if (SUCCEEDED(hr)) {
-    hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IServiceManager,
-                            manager.put_void());
-  }
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "cannot create the service manager (0x%08lX)\n", hr);
-    return nullptr;
-  }
-  hr = manager->Initialize(std::atol(version), rlu::BstrFromAnsi(flavor).get(),
-                           rlu::BstrFromAnsi(appPath).get());
-  if (FAILED(hr)) {
-    std::fprintf(stderr, "Initialize failed (0x%08lX)\n", hr);
-    return nullptr;
-  }
-  return manager;
 }
 
 int Channels(const char* version, const char* flavor, const char* appPath) {
@@ -153,7 +134,7 @@ int SetAlwaysUpdate(const char* version, const char* flavor, const char* appPath
   const Bstr name = rlu::BstrFromAnsi(channel);
   const HRESULT hr = manager->put_AlwaysUpdate(name.get(), std::atol(value));
   if (FAILED(hr)) {
-    std::fprintf(stderr, "cannot change %s (0x%08lX)\n", channel, hr);
+    std::fprintf(stderr, "cannot change %s (%s)\n", channel, rlsvc::ResultText(hr).c_str());
     return 1;
   }
   long stored = 0;
@@ -166,7 +147,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: rlsvc describe\n"
                "       rlsvc channels <version> <flavor> <appPath>\n"
-               "       rlsvc always <version> <flavor> <appPath> <channel> <0|1>\n");
+               "       rlsvc always <version> <flavor> <appPath> <channel> <0|1>\n"
+               "       rlsvc update <version> <flavor> <appPath> <channel>...\n");
   return 2;
 }
 
@@ -182,6 +164,9 @@ int main(int argc, char** argv) {
     result = Channels(argv[2], argv[3], argv[4]);
   } else if (std::strcmp(argv[1], "always") == 0 && argc == 7) {
     result = SetAlwaysUpdate(argv[2], argv[3], argv[4], argv[5], argv[6]);
+  } else if (std::strcmp(argv[1], "update") == 0 && argc >= 6) {
+    result =
+        rlsvc::Update(argv[2], argv[3], argv[4], std::vector<std::string>(argv + 5, argv + argc));
   } else {
     result = Usage();
   }

@@ -1,0 +1,118 @@
+#include "ChannelEventsPrinter.h"
+
+#include <oleauto.h>
+
+#include <cstdio>
+#include <exception>
+
+#include "Product.h"
+#include "com/Variant.h"
+
+namespace rlsvc {
+namespace {
+
+// Argument `position` (0 is the first declared) of an event, converted to `type`. The arguments
+// of Invoke come last first; one passed by reference is read through.
+bool Argument(const DISPPARAMS& parameters, UINT position, VARTYPE type, rlu::Variant* value) {
+  if (position >= parameters.cArgs) return false;
+  VARIANT* argument = &parameters.rgvarg[parameters.cArgs - 1 - position];
+  rlu::Variant plain;
+  if (FAILED(::VariantCopyInd(plain.get(), argument))) return false;
+  if (plain.type() == type) return SUCCEEDED(::VariantCopy(value->put(), plain.get()));
+  return SUCCEEDED(::VariantChangeType(value->put(), plain.get(), 0, type));
+}
+
+std::string TextArgument(const DISPPARAMS& parameters, UINT position) {
+  rlu::Variant value;
+  if (!Argument(parameters, position, VT_BSTR, &value)) return "(missing)";
+  return value.value().bstrVal ? Text(value.value().bstrVal) : std::string();
+}
+
+std::string NumberArgument(const DISPPARAMS& parameters, UINT position) {
+  rlu::Variant value;
+  if (!Argument(parameters, position, VT_I4, &value)) return "(missing)";
+  return std::to_string(value.value().lVal);
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& channel) {
+  for (const std::string& entry : list) {
+    // Channel names are registry names: their case does not count.
+    if (::lstrcmpiA(entry.c_str(), channel.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+HRESULT ChannelEventsPrinter::queryExtraInterface(REFIID iid, void** out) noexcept {
+  if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
+  *out = static_cast<IDispatch*>(this);
+  AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP ChannelEventsPrinter::GetTypeInfoCount(UINT* count) noexcept {
+  if (!count) return E_POINTER;
+  *count = 0;
+  return S_OK;
+}
+
+STDMETHODIMP ChannelEventsPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters,
+                                          VARIANT*, EXCEPINFO*, UINT*) noexcept {
+  if (!parameters || (parameters->cArgs && !parameters->rgvarg)) return E_POINTER;
+  if (parameters->cNamedArgs) return DISP_E_NONAMEDARGS;
+  try {
+    const DISPPARAMS& arguments = *parameters;
+    switch (id) {
+      case 1:
+        Join(TextArgument(arguments, 0));
+        Print("ChannelStatus", TextArgument(arguments, 0), TextArgument(arguments, 1));
+        break;
+      case 2:
+        Finish(TextArgument(arguments, 0));
+        Print("ChannelUpToDate", TextArgument(arguments, 0), "up to date");
+        break;
+      case 3:
+        Finish(TextArgument(arguments, 0));
+        Print("ChannelDownloadComplete", TextArgument(arguments, 0), "downloaded");
+        break;
+      case 4:
+        Finish(TextArgument(arguments, 0));
+        Print("ChannelInstallComplete", TextArgument(arguments, 0), "installed");
+        break;
+      case 5:
+        Finish(TextArgument(arguments, 0));
+        Print("ChannelError", TextArgument(arguments, 0), "error " + NumberArgument(arguments, 1));
+        break;
+      case 6:
+        Print("ChannelUpdatesComplete", "", TextArgument(arguments, 0));
+        if (complete_) ::SetEvent(complete_);
+        break;
+      default:
+        return DISP_E_MEMBERNOTFOUND;
+    }
+  } catch (const std::exception&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+void ChannelEventsPrinter::Join(const std::string& channel) {
+  if (!channel.empty() && !Contains(channels_, channel)) channels_.push_back(channel);
+}
+
+void ChannelEventsPrinter::Finish(const std::string& channel) {
+  Join(channel);
+  if (!channel.empty() && !Contains(finished_, channel)) finished_.push_back(channel);
+}
+
+void ChannelEventsPrinter::Print(const char* event, const std::string& channel,
+                                 const std::string& what) const {
+  const double seconds = static_cast<double>(::GetTickCount64() - start_) / 1000.0;
+  const std::string text = channel.empty() ? what : channel + ": " + what;
+  std::printf("  %6.3f s  %-24s [%zu/%zu] %s\n", seconds, event, finished_.size(), channels_.size(),
+              text.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace rlsvc

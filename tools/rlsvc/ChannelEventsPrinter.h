@@ -1,0 +1,48 @@
+// The IChannelEvents sink of `rlsvc update`: prints each event of the service manager as it
+// arrives, with the time since the request was answered and the run's progress (channels finished
+// of the channels in the run), and signals an event once ChannelUpdatesComplete has arrived.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "RLUServiceMgr_h.h"
+#include "com/ComObject.h"
+
+namespace rlsvc {
+
+class ChannelEventsPrinter final : public rlu::ComObject<ChannelEventsPrinter, IDispatch> {
+ public:
+  // `channels` are those asked for; a channel the events name besides joins the run.
+  ChannelEventsPrinter(std::vector<std::string> channels, HANDLE complete)
+      : channels_(std::move(channels)), complete_(complete), start_(::GetTickCount64()) {}
+
+  // Times are printed from here on.
+  void Start() noexcept { start_ = ::GetTickCount64(); }
+
+  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept;
+
+  // IDispatch: a source calls its sinks by dispid, so only Invoke does anything.
+  STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
+    return E_NOTIMPL;
+  }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
+                      UINT*) noexcept override;
+
+ private:
+  // A channel named by an event joins the run; Finish also counts it as finished, once.
+  void Join(const std::string& channel);
+  void Finish(const std::string& channel);
+  void Print(const char* event, const std::string& channel, const std::string& what) const;
+
+  std::vector<std::string> channels_;
+  std::vector<std::string> finished_;
+  HANDLE complete_;
+  ULONGLONG start_;
+};
+
+}  // namespace rlsvc
