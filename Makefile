@@ -19,8 +19,11 @@ configure: $(BUILD)/build.ninja
 build: bootstrap configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# A test that fails is run once more: Wine now and then fails to start a program at all (no
+# output, or a loader assertion at exit). A real fault fails both runs.
 test: build
-	scripts/with-wine ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 120
+	scripts/with-wine ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 120 \
+	    --repeat until-pass:2
 
 demo: build
 	WINEPREFIX=$(abspath $(BUILD))/demo-wine scripts/with-wine scripts/demo $(BUILD)
