@@ -5,6 +5,7 @@
 
 #include <future>
 
+#include "MessageBoxAnswerer.h"
 #include "ServiceManagerFixture.h"
 #include "paths/VerFlavorPaths.h"
 #include "servicemanager/UpdaterLibrary.h"
@@ -237,59 +238,12 @@ TEST(TarnUpdateLocationTest, TheFirstFolderWithTheLibraryWins) {
   EXPECT_EQ(FindTarnUpdateDll(folders), common.path() + relative + "TarnUpdate.dll");
 }
 
-struct SeenBox {
-  std::string caption, text;
-  bool ok = false, yes = false, found = false, closed = false;
-};
-
-bool WaitUntil(ULONGLONG deadline, auto done) {
-  while (!done()) {
-    if (::GetTickCount64() >= deadline) return false;
-    ::Sleep(20);
-  }
-  return true;
-}
-
-// Reads and answers the box of the showing thread; WM_QUIT ends its modal loop when a step
-// misses its deadline, so the showing thread never waits longer than this.
-SeenBox AnswerBox(DWORD showingThread) {
-  SeenBox seen;
-  HWND box = nullptr;
-  seen.found = WaitUntil(::GetTickCount64() + 10000, [&] {
-    ::EnumThreadWindows(
-        showingThread,
-        [](HWND window, LPARAM found) -> BOOL {
-          char name[16] = {};
-          ::GetClassNameA(window, name, sizeof(name));
-          if (std::string(name) != "#32770" || !::IsWindowVisible(window)) return TRUE;
-          *reinterpret_cast<HWND*>(found) = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&box));
-    return box != nullptr;
-  });
-  if (seen.found) {
-    char text[1024] = {};
-    ::GetWindowTextA(box, text, sizeof(text));
-    seen.caption = text;
-    text[0] = 0;
-    ::GetDlgItemTextA(box, 0xFFFF, text, sizeof(text));
-    seen.text = text;
-    seen.ok = ::GetDlgItem(box, IDOK) != nullptr;
-    seen.yes = ::GetDlgItem(box, IDYES) != nullptr;
-    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    seen.closed = WaitUntil(::GetTickCount64() + 5000, [&] { return !::IsWindow(box); });
-  }
-  if (!seen.closed) ::PostThreadMessageA(showingThread, WM_QUIT, 0, 0);
-  return seen;
-}
-
 TEST(UserMessageTest, ShowsTheTextUnderTheCaptionWithOnlyOk) {
-  std::future<SeenBox> answerer = std::async(std::launch::async, AnswerBox, ::GetCurrentThreadId());
+  std::future<SeenMessageBox> answerer =
+      std::async(std::launch::async, AnswerMessageBox, ::GetCurrentThreadId(), IDOK);
   MessageBoxUserMessage().Show(kMessage);
-  const SeenBox seen = answerer.get();
-  MSG quit;
-  ::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  const SeenMessageBox seen = answerer.get();
+  DropLeftoverQuit();
   ASSERT_TRUE(seen.found && seen.closed);
   EXPECT_EQ(seen.caption, "Update Ravenledge");
   EXPECT_EQ(seen.text, kMessage);
