@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "ProgramRun.h"
 #include "com/Handles.h"
 #include "com/ModulePath.h"
 
@@ -15,31 +16,8 @@ namespace rld::test {
 
 inline std::string AgentPath() { return rlu::ThisModuleFolder() + "RLDAgent.exe"; }
 
-// Starts a program; its process handle, or none when it could not be run.
-inline rlu::UniqueHandle StartProgram(std::string commandLine) {
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-    return rlu::UniqueHandle();
-  }
-  rlu::UniqueHandle thread(info.hThread);
-  return rlu::UniqueHandle(info.hProcess);
-}
-
-// The program's exit code, or -1 when it could not be run or did not end within 60 s.
-inline long RunProgram(const std::string& commandLine) {
-  const rlu::UniqueHandle process = StartProgram(commandLine);
-  if (!process) return -1;
-  if (::WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 1);
-    return -1;
-  }
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  return static_cast<long>(code);
-}
+using rlu::test::RunProgram;
+using rlu::test::StartProgram;
 
 inline long RunAgent(const std::string& arguments) {
   return RunProgram("\"" + AgentPath() + "\" " + arguments);

@@ -5,6 +5,7 @@
 
 #include "InstallInfoIds.h"
 #include "InstallPendingFlags.h"
+#include "ProgramRun.h"
 #include "RLDAgent_h.h"
 #include "ScratchRegistry.h"
 #include "com/AnsiText.h"
@@ -19,23 +20,7 @@ std::string DllPath() { return rlu::ThisModuleFolder() + "RLDInstallInfo.dll"; }
 
 // regsvr32's exit code, or -1 when it could not be run or did not end within 60 s.
 long Regsvr32(const std::string& arguments) {
-  std::string commandLine = "regsvr32.exe /s " + arguments + " \"" + DllPath() + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-    return -1;
-  }
-  rlu::UniqueHandle process(info.hProcess);
-  rlu::UniqueHandle thread(info.hThread);
-  if (::WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 1);
-    return -1;
-  }
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  return static_cast<long>(code);
+  return rlu::test::RunProgram("regsvr32.exe /s " + arguments + " \"" + DllPath() + "\"");
 }
 
 HRESULT ClassOf(const std::string& channel, CLSID* clsid) {

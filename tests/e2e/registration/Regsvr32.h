@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "com/Handles.h"
+#include "ProgramRun.h"
 #include "com/ModulePath.h"
 
 namespace rlu::test {
@@ -14,24 +14,8 @@ inline std::string ServiceManagerDllPath() { return ThisModuleFolder() + "RLUSer
 
 // regsvr32's exit code, or -1 when it could not be run or did not end within 60 s.
 inline long RunRegsvr32(bool unregister) {
-  std::string commandLine = std::string("regsvr32.exe /s ") + (unregister ? "/u " : "") + "\"" +
-                            ServiceManagerDllPath() + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info)) {
-    return -1;
-  }
-  UniqueHandle process(info.hProcess);
-  UniqueHandle thread(info.hThread);
-  if (::WaitForSingleObject(process.get(), 60000) != WAIT_OBJECT_0) {
-    ::TerminateProcess(process.get(), 1);
-    return -1;
-  }
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  return static_cast<long>(code);
+  return RunProgram(std::string("regsvr32.exe /s ") + (unregister ? "/u " : "") + "\"" +
+                    ServiceManagerDllPath() + "\"");
 }
 
 }  // namespace rlu::test
