@@ -103,26 +103,13 @@ STDMETHODIMP CServiceManager::CancelUpdates() noexcept {
 }
 
 STDMETHODIMP CServiceManager::ApplicationExit() noexcept {
-  return rlu::ComGuard([&]() -> HRESULT {
-    const CommandLock lock(m_dependencies);
-    if (!lock.held()) return kMutexNotAcquired;
-    rlu::GlobalStatusBlock block;
-    int read = ReadAgentStatus(&block);
-    if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
-      EnsureAgent();
-      if (!m_agent) return E_FAIL;
-      // A freshly started agent needs a moment before its status block is up.
-      m_dependencies.clock.Sleep(1000);
-      read = ReadAgentStatus(&block);
-    }
-    if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
-    const HRESULT created = EnsureAgent();
-    if (!m_agent) return FAILED(created) ? created : E_FAIL;
-    return m_agent->AgentApplicationExit(m_version, m_flavor.get(), m_appPath.get());
+  return rlu::ComGuard([&] {
+    return CommandIdleAgent(&IRLDAgent::AgentApplicationExit, /*pauseForNewAgent=*/true);
   });
 }
 
-HRESULT CServiceManager::InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR)) noexcept {
+HRESULT CServiceManager::CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR),
+                                          bool pauseForNewAgent) noexcept {
   const CommandLock lock(m_dependencies);
   if (!lock.held()) return kMutexNotAcquired;
   rlu::GlobalStatusBlock block;
@@ -130,6 +117,9 @@ HRESULT CServiceManager::InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, B
   if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
     EnsureAgent();
     if (!m_agent) return E_FAIL;
+    // ApplicationExit gives a freshly started agent a moment to put its status block up;
+    // the installs read again at once.
+    if (pauseForNewAgent) m_dependencies.clock.Sleep(1000);
     read = ReadAgentStatus(&block);
   }
   if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
@@ -139,9 +129,12 @@ HRESULT CServiceManager::InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, B
 }
 
 STDMETHODIMP CServiceManager::Install() noexcept {
-  return rlu::ComGuard([&] { return InstallWith(&IRLDAgent::AgentInstall); });
+  return rlu::ComGuard(
+      [&] { return CommandIdleAgent(&IRLDAgent::AgentInstall, /*pauseForNewAgent=*/false); });
 }
 
 STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept {
-  return rlu::ComGuard([&] { return InstallWith(&IRLDAgent::AgentInstallOfflineChannel); });
+  return rlu::ComGuard([&] {
+    return CommandIdleAgent(&IRLDAgent::AgentInstallOfflineChannel, /*pauseForNewAgent=*/false);
+  });
 }

@@ -167,8 +167,10 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   HRESULT WaitForIdle(HRESULT timeout) noexcept;
   // Advises the event sink on a new notification object; a failure leaves no connection.
   HRESULT ConnectAgentEvents() noexcept;
-  // Install and InstallOfflineChannel: the mutex, the status, then the agent's answer to `command`.
-  HRESULT InstallWith(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR)) noexcept;
+  // ApplicationExit, Install and InstallOfflineChannel: the mutex, an agent that is not updating
+  // (created when none runs), then its answer to `command`.
+  HRESULT CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR),
+                           bool pauseForNewAgent) noexcept;
 
   // Whether an update of the shared updater waits for the channel (its marker file exists with
   // a host executable of a release version): S_OK, or E_FAIL when the installed updater's
