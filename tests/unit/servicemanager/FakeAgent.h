@@ -186,7 +186,7 @@ class FakeWindowFinder final : public AgentWindowFinder {
 
 class FakeClock final : public UpdateClock {
  public:
-  void Sleep(DWORD milliseconds) noexcept override {
+  void Wait(DWORD milliseconds) noexcept override {
     slept.push_back(milliseconds);
     if (onSleep) onSleep(slept.size());
   }
