@@ -28,9 +28,12 @@ bool ParseNumber(const std::string& text, long* value) {
 
 Step StepNamed(const std::string& name) {
   static const std::pair<const char*, Step> kSteps[] = {
-      {"Initialize", Step::Initialize},       {"GetMessages", Step::GetMessages},
-      {"GetCurrentMessage", Step::GetCurrentMessage}, {"GetItem", Step::GetItem},
-      {"QueryInterface", Step::QueryInterface}, {"GetCode", Step::GetCode},
+      {"Initialize", Step::Initialize},
+      {"GetMessages", Step::GetMessages},
+      {"GetCurrentMessage", Step::GetCurrentMessage},
+      {"GetItem", Step::GetItem},
+      {"QueryInterface", Step::QueryInterface},
+      {"GetCode", Step::GetCode},
       {"GetHiddenCode", Step::GetHiddenCode}};
   for (const auto& [text, step] : kSteps) {
     if (name == text) return step;

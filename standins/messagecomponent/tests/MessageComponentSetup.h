@@ -27,14 +27,12 @@ class MessageComponentSetup {
   rlu::test::ScratchKey key_;
 };
 
-inline std::string MessageComponentDllPath() {
-  return rlu::ThisModuleFolder() + "RLMessages.dll";
-}
+inline std::string MessageComponentDllPath() { return rlu::ThisModuleFolder() + "RLMessages.dll"; }
 
 // regsvr32's exit code for the built DLL, or -1 when it could not be run in time.
 inline long RegisterMessageComponent(bool unregister = false) {
-  return rlu::test::RunProgram(std::string("regsvr32.exe /s ") + (unregister ? "/u " : "") +
-                               "\"" + MessageComponentDllPath() + "\"");
+  return rlu::test::RunProgram(std::string("regsvr32.exe /s ") + (unregister ? "/u " : "") + "\"" +
+                               MessageComponentDllPath() + "\"");
 }
 
 }  // namespace rlm::test

@@ -17,7 +17,8 @@ std::string ServerOf(REFCLSID clsid) {
   ::StringFromGUID2(clsid, text, 40);
   char clsidText[40] = {};
   ::WideCharToMultiByte(CP_ACP, 0, text, -1, clsidText, sizeof(clsidText), nullptr, nullptr);
-  const std::string key = std::string("Software\\Classes\\CLSID\\") + clsidText + "\\InprocServer32";
+  const std::string key =
+      std::string("Software\\Classes\\CLSID\\") + clsidText + "\\InprocServer32";
   char path[MAX_PATH] = {};
   DWORD size = sizeof(path);
   if (::RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, path,
