@@ -46,16 +46,18 @@ class HostInstance {
       window_ = ::FindWindowA("KestrelFrame", title_.c_str());
     }
   }
-  ~HostInstance() {
+  ~HostInstance() { kill(); }
+  HostInstance(const HostInstance&) = delete;
+  HostInstance& operator=(const HostInstance&) = delete;
+
+  HWND window() const noexcept { return window_; }
+  // Ends it at once (exit code 9), if it still runs.
+  void kill() {
     if (process_ && running()) {
       ::TerminateProcess(process_.get(), 9);
       ::WaitForSingleObject(process_.get(), 10000);
     }
   }
-  HostInstance(const HostInstance&) = delete;
-  HostInstance& operator=(const HostInstance&) = delete;
-
-  HWND window() const noexcept { return window_; }
   bool running() const { return ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
   bool waitForExit(DWORD timeoutMs) const {
     return ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
