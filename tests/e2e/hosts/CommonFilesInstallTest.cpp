@@ -35,12 +35,20 @@ constexpr char kTellsToClose[] =
     "A critical Ravenledge update is waiting for installation.To install, close all the running "
     "instances of Ravenledge and restart the one you are using currently.";
 
-// Every message box the asking thread shows while it is watched, each answered with OK.
+// Every message box the asking thread shows while it is watched, each answered with OK. A call
+// still running at the deadline gets WM_QUIT, which ends any modal loop it may be in (a box the
+// watch could not find), so the asking thread never waits longer than this.
 class BoxWatch {
  public:
   explicit BoxWatch(DWORD thread)
       : worker_([this, thread] {
+          const ULONGLONG deadline = ::GetTickCount64() + 30000;
           while (!stop_) {
+            if (::GetTickCount64() >= deadline) {
+              timedOut_ = true;
+              ::PostThreadMessageA(thread, WM_QUIT, 0, 0);
+              return;
+            }
             if (HWND box = message_box_detail::FindBoxOf(thread)) {
               char caption[256] = {};
               ::GetWindowTextA(box, caption, sizeof(caption));
@@ -61,12 +69,17 @@ class BoxWatch {
   std::vector<Seen> Stop() {
     stop_ = true;
     if (worker_.joinable()) worker_.join();
+    if (timedOut_) {
+      ADD_FAILURE() << "the call was still running after 30 s";
+      DropLeftoverQuit();
+    }
     return seen_;
   }
   ~BoxWatch() { Stop(); }
 
  private:
   std::atomic<bool> stop_{false};
+  bool timedOut_ = false;
   std::vector<Seen> seen_;
   std::thread worker_;
 };
