@@ -178,9 +178,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // a host executable of a release version): S_OK, or E_FAIL when the installed updater's
   // version does not match the host executable's.
   HRESULT CheckUpdaterInstallPending(BSTR channelName, bool* pending);
-  // Asks the hidden host instances of `version` (-1: any) to close, terminating those that do
-  // not end in time; whether one was found.
-  bool CloseHiddenHostInstances(long version);
+  // Asks every hidden host instance to close, terminating those that do not end in time.
+  void CloseHiddenHostInstances();
 
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;
