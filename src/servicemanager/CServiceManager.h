@@ -150,6 +150,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   int WriteValue(const char* section, const char* key, const char* value) noexcept;
   // A flag of section "ChannelInfo": true for a non-empty value the store reads as true.
   VARIANT_BOOL ReadChannelInfoFlag(const char* key) noexcept;
+  // The longest ANSI name among the collection's channels; 0 without any.
+  size_t LongestChannelName();
   // The integer value of a key of the channel; 0 when it cannot be read or is empty.
   int ReadNumber(const char* channel, const char* key) noexcept;
   // AgentEventHandler:
