@@ -40,26 +40,29 @@ STDMETHODIMP CServiceManager::SetSharedDownloadDir(BSTR channelName, VARIANT_BOO
     if (!shared) {
       return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
     }
-    const rlu::AnsiString folder = rlu::AnsiFromBstr(channelName);
-    if (!rlu::IsSharedDownloadFolder(folder.c_str(), LongestChannelName())) return E_INVALIDARG;
-    // The folder goes first and the flag last, and a failed flag puts the earlier folder back:
-    // no reader ever sees "shared" with a folder nobody chose.
-    // Read whole, however long an earlier version let it be, so that it comes back unchanged.
-    std::string earlier(RLUCHANNEL_MAX_VALUE_LENGTH + 1, '\0');
-    const int read =
-        m_dependencies.channelStore.getString(kChannelInfo, "DownloadDirectory", "", earlier.data(),
-                                              static_cast<unsigned>(earlier.size()), m_channelFile);
-    if (read != 0 && read != kChannelNotFound) return rlu::HResultFromStoreResult(read);
-    earlier.resize(read == 0 ? std::strlen(earlier.c_str()) : 0);
-    const int placed = WriteValue(kChannelInfo, "DownloadDirectory", folder.c_str());
-    if (placed != 0) return rlu::HResultFromStoreResult(placed);
-    const int flagged = WriteValue(kChannelInfo, "DownloadDirectoryShared", "1");
-    if (flagged != 0) {
-      (void)WriteValue(kChannelInfo, "DownloadDirectory",
-                       earlier.empty() ? nullptr : earlier.c_str());
-    }
-    return rlu::HResultFromStoreResult(flagged);
+    return ShareDownloadFolder(rlu::AnsiFromBstr(channelName));
   });
+}
+
+HRESULT CServiceManager::ShareDownloadFolder(const rlu::AnsiString& folder) {
+  if (!rlu::IsSharedDownloadFolder(folder.c_str(), LongestChannelName())) return E_INVALIDARG;
+  // The folder goes first and the flag last, and a failed flag puts the earlier folder back:
+  // no reader ever sees "shared" with a folder nobody chose. The earlier folder is read whole,
+  // however long an earlier version let it be, so that it comes back unchanged.
+  std::string earlier(RLUCHANNEL_MAX_VALUE_LENGTH + 1, '\0');
+  const int read =
+      m_dependencies.channelStore.getString(kChannelInfo, "DownloadDirectory", "", earlier.data(),
+                                            static_cast<unsigned>(earlier.size()), m_channelFile);
+  if (read != 0 && read != kChannelNotFound) return rlu::HResultFromStoreResult(read);
+  earlier.resize(read == 0 ? std::strlen(earlier.c_str()) : 0);
+  const int placed = WriteValue(kChannelInfo, "DownloadDirectory", folder.c_str());
+  if (placed != 0) return rlu::HResultFromStoreResult(placed);
+  const int flagged = WriteValue(kChannelInfo, "DownloadDirectoryShared", "1");
+  if (flagged != 0) {
+    (void)WriteValue(kChannelInfo, "DownloadDirectory",
+                     earlier.empty() ? nullptr : earlier.c_str());
+  }
+  return rlu::HResultFromStoreResult(flagged);
 }
 
 // The longest ANSI name among the collection's channels, whose folders a shared download folder
@@ -98,10 +101,7 @@ HRESULT CServiceManager::SetDownloadDirectory(BSTR directory) noexcept {
     const bool shared =
         _mbsstr(reinterpret_cast<const unsigned char*>(folder.str().c_str()),
                 reinterpret_cast<const unsigned char*>(appPath ? appPath : "")) == nullptr;
-    int written = WriteValue(kChannelInfo, "DownloadDirectoryShared", shared ? "1" : "0");
-    if (written == 0 && shared) {
-      written = WriteValue(kChannelInfo, "DownloadDirectory", folder.str().c_str());
-    }
-    return rlu::HResultFromStoreResult(written);
+    if (shared) return ShareDownloadFolder(folder);
+    return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
   });
 }

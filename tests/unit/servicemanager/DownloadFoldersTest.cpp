@@ -81,6 +81,14 @@ TEST_F(DownloadFoldersTest, AFolderInsideTheApplicationIsNotShared) {
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), std::nullopt);
 
+  // A shared folder passes the same rule as through SetSharedDownloadDir.
+  for (const wchar_t* refused : {L"relshared", L"", L"D:\\a\r\nInjected=1"}) {
+    EXPECT_EQ(object->SetDownloadDirectory(Bstr(refused).get()), E_INVALIDARG);
+    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
+    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), std::nullopt);
+  }
+  EXPECT_EQ(object->SetDownloadDirectory(nullptr), E_INVALIDARG);
+
   const Bstr outside(L"D:\\Shared\\RL\\");
   EXPECT_EQ(object->SetDownloadDirectory(outside.get()), S_OK);
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "1");
