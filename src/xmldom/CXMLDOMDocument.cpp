@@ -35,8 +35,7 @@ namespace {
 // does not know changes nothing, and the document-type check after every load still holds.
 void SetSafeProperties(IUnknown* document) {
   rlu::ComPtr<IXMLDOMDocument2> settings;
-  if (FAILED(document->QueryInterface(IID_IXMLDOMDocument2, settings.put_void())) ||
-      !settings) {
+  if (FAILED(document->QueryInterface(IID_IXMLDOMDocument2, settings.put_void())) || !settings) {
     return;
   }
   struct Property {
@@ -65,8 +64,7 @@ void SetSafeProperties(IUnknown* document) {
 // does not show.
 bool HasDocumentType(IUnknown* unknown) {
   rlu::ComPtr<IXMLDOMDocument> document;
-  if (FAILED(unknown->QueryInterface(IID_IXMLDOMDocument, document.put_void())) ||
-      !document) {
+  if (FAILED(unknown->QueryInterface(IID_IXMLDOMDocument, document.put_void())) || !document) {
     return true;
   }
   rlu::ComPtr<IXMLDOMDocumentType> doctype;
