@@ -52,24 +52,23 @@ TEST_F(DownloadFoldersTest, SettingTheSharedFolderWritesTheFolderOnlyWhenShared)
             static_cast<HRESULT>(0x80040007));
 }
 
-// The folder is written before the flag; when the flag then fails, the earlier folder (or
-// none) comes back, so the pair stays as it was.
-TEST_F(DownloadFoldersTest, AFailedSharedFlagPutsTheEarlierFolderBack) {
+// Whichever of the two writes fails, the flag and the folder stay the pair they were: the
+// folder goes first, and a failed flag puts the earlier folder (or none) back.
+TEST_F(DownloadFoldersTest, AFailedWriteLeavesTheEarlierSharedPair) {
   ComPtr<IServiceManager2> manager = Initialized();
-  store_.sections["ChannelInfo"]["DownloadDirectoryShared"] = "0";
-  store_.failingWrites["ChannelInfo/DownloadDirectoryShared"] = 7;
   const Bstr folder(L"\\\\server\\new\\");
-  for (const std::optional<std::string>& earlier :
-       {std::optional<std::string>("\\\\server\\old\\"), std::optional<std::string>()}) {
-    if (earlier) {
-      store_.sections["ChannelInfo"]["DownloadDirectory"] = *earlier;
-    } else {
-      store_.sections["ChannelInfo"].erase("DownloadDirectory");
+  for (const char* failing : {"DownloadDirectory", "DownloadDirectoryShared"}) {
+    for (const std::optional<std::string>& earlier :
+         {std::optional<std::string>("\\\\server\\old\\"), std::optional<std::string>()}) {
+      store_.sections["ChannelInfo"] = {{"DownloadDirectoryShared", "0"}};
+      if (earlier) store_.sections["ChannelInfo"]["DownloadDirectory"] = *earlier;
+      store_.failingWrites = {{std::string("ChannelInfo/") + failing, 7}};
+      EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_TRUE),
+                static_cast<HRESULT>(0x80040007))
+          << failing;
+      EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0") << failing;
+      EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), earlier) << failing;
     }
-    EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_TRUE),
-              static_cast<HRESULT>(0x80040007));
-    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
-    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), earlier);
   }
 }
 
