@@ -159,8 +159,10 @@ HRESULT CServices::CommitServices(const char* key, FlagGetter flag) {
     BOOL enabled = FALSE;
     service->get_Name(name.put());
     (service.get()->*flag)(&enabled);
+    // A channel the store refuses keeps its old value; the commit goes on with the others. So
+    // does one whose name has no exact ANSI form: the guide loader stored nothing for it.
+    if (!name.null() && !rlu::IsAnsiRepresentable(name.get(), name.length())) continue;
     const rlu::AnsiString channel = rlu::AnsiFromBstr(name.get());
-    // A channel the store refuses keeps its old value; the commit goes on with the others.
     (void)m_dependencies.channelStore.writeString(channel.c_str(), key, enabled ? "1" : "0",
                                                   m_state.m_channelFile);
   }

@@ -34,6 +34,8 @@ class FakeChannelStore final : public ChannelStore {
   std::map<std::string, int> failing;
   // Reads of that "section/key" answer this code.
   std::map<std::string, int> failingReads;
+  // Every write of that "section/key" answers this code and changes nothing.
+  std::map<std::string, int> failingWrites;
   std::map<long long, std::string> timeTexts;
   int setInfoResult = 0;  // what every setInfo answers
   int initialized = 0;
@@ -78,6 +80,8 @@ class FakeChannelStore final : public ChannelStore {
     if (!section || !key) return 4;
     writes.push_back({section, key, value ? std::optional<std::string>(value) : std::nullopt});
     if (const int code = FailureFor(section)) return code;
+    const auto failedWrite = failingWrites.find(std::string(section) + "/" + key);
+    if (failedWrite != failingWrites.end()) return failedWrite->second;
     if (value) {
       sections[section][key] = value;
     } else if (sections.count(section)) {
