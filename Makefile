@@ -19,8 +19,8 @@ configure: $(BUILD)/build.ninja
 build: bootstrap configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test runs once. Only a program that Wine failed to start (it printed nothing at all) is
-# started again, by scripts/wine-run, and the summary at the end lists each such rerun.
+# Every test runs once. Only a program that failed without printing anything (Wine now and then
+# fails to get one going) is started again, by scripts/wine-run; the summary at the end lists it.
 test: build
 	WINEPREFIX=$(abspath $(BUILD))/wine scripts/run-tests $(BUILD) -j $(JOBS) --output-on-failure \
 	    --timeout 120
