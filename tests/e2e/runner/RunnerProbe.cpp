@@ -1,7 +1,7 @@
 // A program for checking the test runner: it counts its starts in "starts.txt" in the current
 // folder and then behaves as its one argument says.
-//   fail-with-output  writes a line to stdout and fails
-//   fail-with-stderr  writes a line to stderr only and fails
+//   output-once       writes a line to stdout and fails on its first start, passes after
+//   stderr-once       the same with its line on stderr only
 //   silent-once       fails without a byte of output on its first start, passes after
 //   silent-always     fails without a byte of output every time
 //   pass              writes a line and passes
@@ -30,12 +30,13 @@ int main(int argc, char** argv) {
   if (argc != 2) return 2;
   const char* mode = argv[1];
   const int starts = CountStart();
-  if (std::strcmp(mode, "fail-with-output") == 0) {
-    std::printf("[  FAILED  ] a test that fails on purpose\n");
-    return 1;
+  if (std::strcmp(mode, "output-once") == 0) {
+    std::printf(starts == 1 ? "[  FAILED  ] on the first start\n" : "[  PASSED  ]\n");
+    return starts == 1 ? 1 : 0;
   }
-  if (std::strcmp(mode, "fail-with-stderr") == 0) {
-    std::fprintf(stderr, "failing on purpose\n");
+  if (std::strcmp(mode, "stderr-once") == 0) {
+    if (starts > 1) return 0;
+    std::fprintf(stderr, "failing on the first start\n");
     return 1;
   }
   if (std::strcmp(mode, "silent-once") == 0) {
