@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "IniDocument.h"
 #include "channelstore/RLUChannelExports.h"
+#include "com/Handles.h"
 
 namespace rlu::channel {
 namespace {
@@ -19,6 +21,50 @@ bool Widen(const std::string& text, std::wstring* wide) {
   wide->resize(static_cast<size_t>(length));
   return ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data(),
                                static_cast<int>(text.size()), wide->data(), length) == length;
+}
+
+// The identity's text: UTF-8 of the name in one case, whatever the ANSI code page.
+std::string FoldedUtf8(std::wstring text) {
+  if (!text.empty()) ::CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
+  if (length > 0) {
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
+                          length, nullptr, nullptr);
+  }
+  return utf8;
+}
+
+// The folder as the file system knows it; its path in one case when it cannot be opened (no
+// file can be written there then, so the identity only has to be stable).
+std::string FolderIdentity(const std::wstring& folder) {
+  UniqueFileHandle handle(::CreateFileW(
+      folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle && ::GetFileInformationByHandle(handle.get(), &info)) {
+    char id[40];
+    std::snprintf(id, sizeof(id), "%08lx:%08lx%08lx", info.dwVolumeSerialNumber,
+                  info.nFileIndexHigh, info.nFileIndexLow);
+    return id;
+  }
+  return "path:" + FoldedUtf8(folder);
+}
+
+// The file's long name, or false when the file does not exist.
+bool LongName(const std::wstring& path, std::wstring* name) {
+  std::wstring buffer(MAX_PATH * 2, L'\0');
+  DWORD length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+  }
+  if (length == 0 || length >= buffer.size()) return false;
+  buffer.resize(length);
+  const size_t slash = buffer.find_last_of(L"\\/");
+  *name = slash == std::wstring::npos ? buffer : buffer.substr(slash + 1);
+  return !name->empty();
 }
 
 }  // namespace
@@ -43,7 +89,18 @@ int ChannelFilePath::Resolve(const char* file, ChannelFilePath* out) {
     path.extended_ = L"\\\\?\\" + wide;
   }
   path.temporary_ = path.extended_ + L".rlu-tmp";
-  path.identity_ = FoldCase(path.full_);
+
+  const size_t slash = path.extended_.find_last_of(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == path.extended_.size()) {
+    // A folder's path: no channel file, and every call on it fails at the file itself.
+    path.identity_ = "path:" + FoldedUtf8(path.extended_);
+    *out = std::move(path);
+    return kChannelOk;
+  }
+  std::wstring name;
+  path.named_ = LongName(path.extended_, &name);
+  if (!path.named_) name = path.extended_.substr(slash + 1);
+  path.identity_ = FolderIdentity(path.extended_.substr(0, slash + 1)) + "\\" + FoldedUtf8(name);
   *out = std::move(path);
   return kChannelOk;
 }

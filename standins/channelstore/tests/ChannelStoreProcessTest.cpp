@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangeCounter.h"
 #include "ChannelFilePath.h"
 #include "ChannelObjectNames.h"
 #include "ChannelStoreFixture.h"
@@ -90,8 +91,8 @@ RLU_CHILD_MAIN(channel_lock_holder) {
   // file, ready event: takes the file's writer lock and dies holding it.
   ChannelFilePath path;
   if (ChannelFilePath::Resolve(args.at(0).c_str(), &path) != kChannelOk) return 2;
-  UniqueHandle lock(
-      ::CreateMutexA(nullptr, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
+  const UniqueHandle& lock = objects.writerLock;
   UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
   if (!lock || !ready || ::WaitForSingleObject(lock.get(), kChildDeadlineMs) != WAIT_OBJECT_0) {
     return 3;
@@ -180,8 +181,9 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
   ChannelFilePath path;
   ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
-  UniqueHandle lock(
-      ::OpenMutexA(SYNCHRONIZE, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
+  ASSERT_TRUE(objects.global) << "the writer lock is not the machine's";
+  const UniqueHandle& lock = objects.writerLock;
   ASSERT_TRUE(lock);
   ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "the other spelling took a lock of its own";
