@@ -52,19 +52,15 @@ std::string FolderIdentity(const std::wstring& folder) {
   return "path:" + FoldedUtf8(folder);
 }
 
-// The file's long name, or false when the file does not exist.
-bool LongName(const std::wstring& path, std::wstring* name) {
-  std::wstring buffer(MAX_PATH * 2, L'\0');
-  DWORD length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-  if (length >= buffer.size()) {
-    buffer.resize(length + 1);
-    length = ::GetLongPathNameW(path.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
-  }
-  if (length == 0 || length >= buffer.size()) return false;
-  buffer.resize(length);
-  const size_t slash = buffer.find_last_of(L"\\/");
-  *name = slash == std::wstring::npos ? buffer : buffer.substr(slash + 1);
-  return !name->empty();
+// The file's long name (a short name's own file), or false when the file does not exist.
+bool LongName(const std::wstring& path, const std::wstring& name, std::wstring* longName) {
+  // A wildcard would find some other file; no file is named so.
+  if (name.find_first_of(L"*?") != std::wstring::npos) return false;
+  WIN32_FIND_DATAW found;
+  UniqueFindHandle search(::FindFirstFileW(path.c_str(), &found));
+  if (!search || !found.cFileName[0]) return false;
+  *longName = found.cFileName;
+  return true;
 }
 
 }  // namespace
@@ -97,9 +93,10 @@ int ChannelFilePath::Resolve(const char* file, ChannelFilePath* out) {
     *out = std::move(path);
     return kChannelOk;
   }
+  const std::wstring given = path.extended_.substr(slash + 1);
   std::wstring name;
-  path.named_ = LongName(path.extended_, &name);
-  if (!path.named_) name = path.extended_.substr(slash + 1);
+  path.named_ = LongName(path.extended_, given, &name);
+  if (!path.named_) name = given;
   path.identity_ = FolderIdentity(path.extended_.substr(0, slash + 1)) + "\\" + FoldedUtf8(name);
   *out = std::move(path);
   return kChannelOk;

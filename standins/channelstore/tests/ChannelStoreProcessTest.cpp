@@ -142,6 +142,65 @@ TEST_F(ChannelStoreProcesses, WritersInFourProcessesLoseNothing) {
   EXPECT_EQ(read("Shared", "Before"), "kept");
 }
 
+// The same folder through the drive Wine maps to the root of the host's file system.
+std::string ThroughSecondDrive(const std::string& path) {
+  using UnixName = char*(CDECL*)(const WCHAR*);
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return {};
+  const std::wstring wide(path.begin(), path.end());
+  char* name = unixName(wide.c_str());
+  if (!name) return {};
+  std::string result = std::string("Z:") + name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  return ::GetFileAttributesA(result.c_str()) != INVALID_FILE_ATTRIBUTES ? result : std::string();
+}
+
+TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
+  constexpr int kWriters = 8;
+  constexpr int kKeys = 25;
+  const std::string file = dir_.file("RLChannelFile.dat");
+  ASSERT_EQ(CHANNEL_WritePrivateProfileString("Shared", "Before", "kept", file.c_str()),
+            kChannelOk);
+  char shortName[MAX_PATH];
+  const DWORD length = ::GetShortPathNameA(file.c_str(), shortName, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  ASSERT_NE(file, shortName) << "no short name to test with";
+  std::vector<std::string> others = {file, "\\\\?\\" + file};
+  if (const std::string drive = ThroughSecondDrive(file); !drive.empty()) others.push_back(drive);
+
+  const std::string startName = test::UniqueObjectName("channel-spellings");
+  UniqueHandle start = MakeEvent(startName);
+  ASSERT_TRUE(start);
+  std::vector<std::unique_ptr<test::ChildProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    // Half through the short name, the others through the remaining spellings in turn.
+    const std::string spelling = w % 2 == 0 ? shortName : others[(w / 2) % others.size()];
+    writers.push_back(std::make_unique<test::ChildProcess>(
+        "channel_concurrent_writer",
+        std::vector<std::string>{spelling, startName, std::to_string(w), std::to_string(kKeys)}));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  ::SetEvent(start.get());
+  for (auto& writer : writers) {
+    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+    EXPECT_EQ(writer->exitCode(), 0u);
+  }
+  const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
+  int lost = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string* value = document.find("Shared", WriterKey(w, i));
+      if (!value || *value != WriterKey(w, i)) ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " acknowledged writes";
+  ASSERT_NE(document.find("Shared", "Before"), nullptr);
+}
+
 TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 5; ++round) {
@@ -187,9 +246,14 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_TRUE(lock);
   ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "the other spelling took a lock of its own";
+  // As if it died while writing the new file.
+  const std::string temporary = file_ + ".rlu-tmp";
+  ASSERT_TRUE(test::WriteFileText(temporary, "[S]\r\nK=half"));
   holder.kill();
   EXPECT_EQ(write("S", "K", "after"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "after");
+  EXPECT_EQ(::GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the dead writer's temporary file is left";
 }
 
 TEST_F(ChannelStoreProcesses, CachedCopySeesAnotherProcessWriteInTheSameTick) {
