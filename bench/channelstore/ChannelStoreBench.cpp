@@ -52,9 +52,9 @@ bool AtomicReplace(const std::string& file, const std::string& text) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool ok = ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written,
-                              nullptr) &&
-                  written == text.size() && ::FlushFileBuffers(out);
+  const bool ok =
+      ::WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+      written == text.size() && ::FlushFileBuffers(out);
   ::CloseHandle(out);
   return ok && ::MoveFileExA(temporary.c_str(), file.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);

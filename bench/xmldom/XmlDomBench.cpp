@@ -150,7 +150,8 @@ int main(int argc, char** argv) {
       std::printf("the two walks disagree: %zu attribute characters against %zu\n", wrapped, raw);
       exitCode = 1;
     } else {
-      std::printf("guide of %d services, %zu attribute characters read per walk\n", g_services, raw);
+      std::printf("guide of %d services, %zu attribute characters read per walk\n", g_services,
+                  raw);
       Compare(
           "load + walk, wrappers", [&] { LoadAndWalkWrapped(path); }, "load + walk, raw MSXML",
           [&] { LoadAndWalkRaw(path, names); }, "<= 1.2");
