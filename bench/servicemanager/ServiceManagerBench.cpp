@@ -362,7 +362,7 @@ bool RunCycles() {
     *privateBytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
   };
   // The first starts load MSXML and the store and fill the caches of the process.
-  for (int i = 0; i < 100; ++i) Start(production, product);
+  for (int i = 0; i < (rlu::bench::OnceOnly() ? 2 : 100); ++i) Start(production, product);
   DWORD handlesBefore = 0, handlesAfter = 0;
   SIZE_T bytesBefore = 0, bytesAfter = 0;
   usage(&handlesBefore, &bytesBefore);

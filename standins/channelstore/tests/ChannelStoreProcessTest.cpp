@@ -201,6 +201,39 @@ TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
   ASSERT_NE(document.find("Shared", "Before"), nullptr);
 }
 
+TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
+  // Before the file exists its identity comes from its folder and name, as it does after.
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 10;
+  for (int round = 0; round < 3; ++round) {
+    test::TempDir dir;
+    const std::string file = dir.file("RLChannelFile.dat");
+    const std::string spellings[] = {file, "\\\\?\\" + file, dir.path() + ".\\RLCHANNELFILE.DAT"};
+    const std::string startName = test::UniqueObjectName("channel-create");
+    UniqueHandle start = MakeEvent(startName);
+    std::vector<std::unique_ptr<test::ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.push_back(std::make_unique<test::ChildProcess>(
+          "channel_concurrent_writer",
+          std::vector<std::string>{spellings[w % 3], startName, std::to_string(w),
+                                   std::to_string(kKeys)}));
+      ASSERT_TRUE(writers.back()->started());
+    }
+    ::SetEvent(start.get());
+    for (auto& writer : writers) {
+      ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+      EXPECT_EQ(writer->exitCode(), 0u);
+    }
+    const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
+    for (int w = 0; w < kWriters; ++w) {
+      for (int i = 0; i < kKeys; ++i) {
+        EXPECT_NE(document.find("Shared", WriterKey(w, i)), nullptr)
+            << "round " << round << ": " << WriterKey(w, i);
+      }
+    }
+  }
+}
+
 TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 5; ++round) {
