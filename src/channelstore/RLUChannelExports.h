@@ -22,7 +22,8 @@ enum RLUChannelResult : int {
   kChannelTooLong = 5,
   // The new file could not be written or could not replace the old one, which is unchanged.
   kChannelWriteFailed = 6,
-  // Another writer held the file for longer than the store waits.
+  // Another writer held the file for longer than the store waits, or a transaction outlived
+  // its time limit (CHANNEL_BeginUpdate).
   kChannelBusy = 7,
   // Out of memory, or a system object the store needs could not be made.
   kChannelInternalError = 8,
