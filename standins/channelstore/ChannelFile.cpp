@@ -99,8 +99,10 @@ int ChannelFile::read(std::shared_ptr<const IniDocument>* out) {
   if (identityStale()) return kChannelIdentityChanged;
   // Atomic writers only ever replace the file whole, so a reader needs no lock unless someone
   // rewrites it in place, or wrote while we read (the count tells both).
+  // The count is taken before the mark is looked at: a rewrite in place that starts after the
+  // look bumps the count, so the read is not trusted.
+  const long long before = changes_.value();
   if (changes_.available() && !changes_.inPlace()) {
-    const long long before = changes_.value();
     const ReadStatus status = load(&snapshot);
     if (!changes_.inPlace() && changes_.value() == before) {
       if (status == ReadStatus::kOk) {
