@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "IniDocument.h"
 #include "channelstore/RLUChannelExports.h"
 #include "com/Handles.h"
 
