@@ -72,19 +72,11 @@ STDMETHODIMP CServices::Initialize(unsigned long ver, BSTR flavor, BSTR appPath)
 STDMETHODIMP CServices::GetService(BSTR name, IService** service) noexcept {
   if (!service) return E_POINTER;
   return rlu::ComGuard([&]() -> HRESULT {
-    const unsigned long count = ServiceCount();
-    for (unsigned long index = 0; index < count; ++index) {
-      const std::unique_ptr<CDOMElement> element =
-          rlu::service::ElementAt(*m_state.m_serviceList, static_cast<long>(index));
-      if (!element) continue;
-      const rlu::Bstr serviceName = rlu::service::Attribute(*element, rlu::service::kName);
-      if (!serviceName.null() &&
-          rlu::service::EqualsIgnoringCase(rlu::service::View(serviceName.get()),
-                                           rlu::service::View(name))) {
-        return ServiceAt(index, service);
-      }
+    unsigned long position = 0;
+    if (ServiceCount() == 0 || !m_state.m_nameIndex.Find(rlu::service::View(name), &position)) {
+      return E_FAIL;
     }
-    return E_FAIL;
+    return ServiceAt(position, service);
   });
 }
 

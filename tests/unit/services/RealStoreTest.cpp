@@ -13,6 +13,48 @@
 namespace rlu::test {
 namespace {
 
+// The real store as a library without transactions would be: every call by itself.
+class CallByCallStore final : public ChannelStore {
+ public:
+  explicit CallByCallStore(ChannelStore& store) : store_(store) {}
+  void initialize() override { store_.initialize(); }
+  void clean() override { store_.clean(); }
+  void setUseWindowsProfileFunctions(int use) override {
+    store_.setUseWindowsProfileFunctions(use);
+  }
+  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
+                unsigned size, const char* file) override {
+    return store_.getString(section, key, defaultValue, buffer, size, file);
+  }
+  int writeString(const char* section, const char* key, const char* value,
+                  const char* file) override {
+    return store_.writeString(section, key, value, file);
+  }
+  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
+    return store_.getInfo(file, number, buffer, size);
+  }
+  int setInfo(const char* file, int number, const char* value) override {
+    return store_.setInfo(file, number, value);
+  }
+  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
+                          unsigned size) override {
+    return store_.getChannelAttribute(file, channel, number, buffer, size);
+  }
+  int setChannelAttribute(const char* file, const char* channel, int number,
+                          const char* value) override {
+    return store_.setChannelAttribute(file, channel, number, value);
+  }
+  int isDownloadShared(const char* file, const char* channel, char* buffer,
+                       unsigned size) override {
+    return store_.isDownloadShared(file, channel, buffer, size);
+  }
+  void timeToText(char* buffer, long long time) override { store_.timeToText(buffer, time); }
+  bool boolString(const char* text) override { return store_.boolString(text); }
+
+ private:
+  ChannelStore& store_;
+};
+
 class RealStoreTest : public ServicesFixture {
  protected:
   std::string Profile(const char* section, const char* key) {
@@ -206,6 +248,39 @@ TEST_F(RealStoreTest, AGuideWithADocumentTypeDeclarationIsRefusedAndTheStoreIsNo
   EXPECT_EQ(services->Count(&count), S_OK);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(RealStoreTest, ThePassInOneTransactionWritesWhatCallByCallWrites) {
+  const std::string before =
+      "; kept as it is\r\n[ChannelList]\r\nChan000=Weather\r\n"
+      "[Weather]\r\nFrequency=3\r\nLastUpdate=2024_01_02_03_04_05\r\nMessage=1\r\n"
+      "[RLChannel|Info]\r\n34=1\r\n[Weather|Attributes]\r\n1=wx\r\n";
+  WriteGuide(
+      "<SERVICE NAME=\"Traffic\" FREQUENCY=\"6\" TARGET=\"tr\" SOURCE=\"http://bg/tr\" "
+      "UPDATEDIR=\"up\" ACTIVE=\"TRUE\" HTMLPATH=\"DIR_PATH_CHANNEL\" "
+      "HTMLDESCRIPTIONFILE=\"tr.htm\" MESSAGE=\"7\" UPLOADOBJ=\"u\"/>\n"
+      "<SERVICE NAME=\"Weather\" FREQUENCY=\"12\" TARGET=\"wx\" SOURCE=\"http://bg/wx\" "
+      "SOURCE_FG=\"https://fg/wx\" DISPLAYNAME=\"Forecasts\" MESSAGE=\"0\"/>\n"
+      "<SERVICE NAME=\"Patch\" TARGET=\"p\" ALWAYSUPDATE=\"TRUE\"/>\n");
+  CallByCallStore callByCall(real_);
+  std::string written[2];
+  HRESULT results[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(WriteFileText(ChannelFile(), before));
+    ChannelStore& store = run == 0 ? static_cast<ChannelStore&>(callByCall) : real_;
+    ComPtr<IServices> services;
+    ASSERT_EQ(CServices::CreateWithDependencies({store, messages_}, nullptr, IID_IServices,
+                                                services.put_void()),
+              S_OK);
+    const Bstr flavor = BstrFromAnsi(flavor_);
+    const Bstr app = BstrFromAnsi(kAppPath);
+    results[run] = services->Initialize(kVersion, flavor.get(), app.get());
+    ASSERT_TRUE(SUCCEEDED(results[run])) << run;
+    written[run] = ReadFileText(ChannelFile());
+  }
+  EXPECT_NE(written[0], before);
+  EXPECT_EQ(written[1], written[0]);
+  EXPECT_EQ(results[1], results[0]);
 }
 
 }  // namespace
