@@ -3,7 +3,7 @@
 
 #include "channelstore/ChannelStore.h"
 #include "channelstore/RLUChannelExports.h"
-#include "com/Handles.h"
+#include "com/LibraryBinder.h"
 #include "com/ModulePath.h"
 
 namespace rlu {
@@ -18,28 +18,23 @@ static_assert(RLUCHANNEL_TIME_TEXT_SIZE == ChannelStore::kTimeTextSize);
 
 class ChannelStoreLibrary final : public ChannelStore {
  public:
-  ChannelStoreLibrary() {
-    // Without our own folder the bare name would go through the search path: no library then.
-    const std::string folder = ThisModuleFolder();
-    if (!folder.empty()) {
-      const std::string path = folder + "RLUChannel.dll";
-      library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    }
-    bind(initialize_, "CHANNEL_Initialize");
-    bind(clean_, "CHANNEL_Clean");
-    bind(useProfile_, "SetUseWindowsProfileFunctions");
-    bind(getString_, "CHANNEL_GetPrivateProfileString");
-    bind(writeString_, "CHANNEL_WritePrivateProfileString");
-    bind(getInfo_, "CHANNEL_GetInfo");
-    bind(setInfo_, "CHANNEL_SetInfo");
-    bind(getAttribute_, "CHANNEL_GetChannelAttribute");
-    bind(setAttribute_, "CHANNEL_SetChannelAttribute");
-    bind(isShared_, "CHANNEL_IsDownloadShared");
-    bind(timeToText_, "CHANNEL_Time_t_ToINIStr");
-    bind(boolString_, "CHANNEL_Bool_String");
+  // Without our own folder the bare name would go through the search path: no library then.
+  ChannelStoreLibrary() : library_(LibraryBeside(ThisModuleFolder())) {
+    library_.Bind(initialize_, "CHANNEL_Initialize");
+    library_.Bind(clean_, "CHANNEL_Clean");
+    library_.Bind(useProfile_, "SetUseWindowsProfileFunctions");
+    library_.Bind(getString_, "CHANNEL_GetPrivateProfileString");
+    library_.Bind(writeString_, "CHANNEL_WritePrivateProfileString");
+    library_.Bind(getInfo_, "CHANNEL_GetInfo");
+    library_.Bind(setInfo_, "CHANNEL_SetInfo");
+    library_.Bind(getAttribute_, "CHANNEL_GetChannelAttribute");
+    library_.Bind(setAttribute_, "CHANNEL_SetChannelAttribute");
+    library_.Bind(isShared_, "CHANNEL_IsDownloadShared");
+    library_.Bind(timeToText_, "CHANNEL_Time_t_ToINIStr");
+    library_.Bind(boolString_, "CHANNEL_Bool_String");
     // Optional: a library without them works call by call.
-    bind(beginUpdate_, "CHANNEL_BeginUpdate");
-    bind(endUpdate_, "CHANNEL_EndUpdate");
+    library_.Bind(beginUpdate_, "CHANNEL_BeginUpdate");
+    library_.Bind(endUpdate_, "CHANNEL_EndUpdate");
   }
 
   void initialize() override {
@@ -96,18 +91,15 @@ class ChannelStoreLibrary final : public ChannelStore {
   bool boolString(const char* text) override { return boolString_ && boolString_(text) != 0; }
 
  private:
-  template <typename Function>
-  void bind(Function*& slot, const char* name) {
-    slot = library_ ? reinterpret_cast<Function*>(
-                          reinterpret_cast<void*>(::GetProcAddress(library_.get(), name)))
-                    : nullptr;
+  static std::string LibraryBeside(const std::string& folder) {
+    return folder.empty() ? std::string() : folder + "RLUChannel.dll";
   }
   static int clearAndFail(char* buffer, unsigned size) {
     if (buffer && size) buffer[0] = '\0';
     return kUnavailable;
   }
 
-  UniqueModule library_;
+  LibraryBinder library_;
   decltype(::CHANNEL_Initialize)* initialize_ = nullptr;
   decltype(::CHANNEL_Clean)* clean_ = nullptr;
   decltype(::SetUseWindowsProfileFunctions)* useProfile_ = nullptr;
