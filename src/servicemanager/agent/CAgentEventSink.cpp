@@ -110,6 +110,19 @@ HRESULT CAgentEventSink::queryExtraInterface(REFIID iid, void** out) noexcept {
   return S_OK;
 }
 
+HRESULT CAgentEventSink::EventTypeInfo(LCID locale, ITypeInfo** info) noexcept {
+  if (!eventInfo_ || eventInfoLocale_ != locale) {
+    ComPtr<ITypeInfo> loaded;
+    const HRESULT hr = binding_.LoadEventTypeInfo(locale, loaded.put());
+    if (FAILED(hr)) return hr;
+    if (!loaded) return E_FAIL;
+    eventInfo_ = std::move(loaded);
+    eventInfoLocale_ = locale;
+  }
+  *info = ComPtr<ITypeInfo>(eventInfo_).detach();
+  return S_OK;
+}
+
 STDMETHODIMP CAgentEventSink::GetTypeInfoCount(UINT* count) noexcept {
   if (!count) return E_POINTER;
   *count = 1;
@@ -120,14 +133,14 @@ STDMETHODIMP CAgentEventSink::GetTypeInfo(UINT index, LCID locale, ITypeInfo** i
   if (!info) return E_POINTER;
   *info = nullptr;
   if (index != 0) return DISP_E_BADINDEX;
-  return binding_.LoadEventTypeInfo(locale, info);
+  return EventTypeInfo(locale, info);
 }
 
 STDMETHODIMP CAgentEventSink::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID locale,
                                             DISPID* ids) noexcept {
   if (!names || !ids) return E_POINTER;
   ComPtr<ITypeInfo> info;
-  const HRESULT loaded = binding_.LoadEventTypeInfo(locale, info.put());
+  const HRESULT loaded = EventTypeInfo(locale, info.put());
   if (FAILED(loaded)) return loaded;
   return info->GetIDsOfNames(names, count, ids);
 }
@@ -138,9 +151,8 @@ STDMETHODIMP CAgentEventSink::Invoke(DISPID id, REFIID, LCID locale, WORD, DISPP
     const EventHandling* handling = HandlingOf(id);
     if (!handling) return S_OK;
     ComPtr<ITypeInfo> info;
-    const HRESULT loaded = binding_.LoadEventTypeInfo(locale, info.put());
+    const HRESULT loaded = EventTypeInfo(locale, info.put());
     if (FAILED(loaded)) return loaded;
-    if (!info) return E_FAIL;
     FuncDesc desc(*info.get());
     const HRESULT found = desc.Find(id);
     if (FAILED(found)) return found;

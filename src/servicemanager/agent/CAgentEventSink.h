@@ -7,6 +7,7 @@
 #include <oaidl.h>
 
 #include "com/ComObject.h"
+#include "com/ComPtr.h"
 #include "servicemanager/agent/AgentBinding.h"
 
 namespace rlu {
@@ -54,8 +55,14 @@ class CAgentEventSink final : public ComObject<CAgentEventSink, IDispatch> {
       : handler_(&handler), binding_(binding) {}
   ~CAgentEventSink() override = default;
 
+  // The events' type information, loaded from the registered library once per locale asked
+  // for: a registry walk per event would cost more than the event's own trip between processes.
+  HRESULT EventTypeInfo(LCID locale, ITypeInfo** info) noexcept;
+
   AgentEventHandler* handler_;
   AgentBinding& binding_;
+  ComPtr<ITypeInfo> eventInfo_;
+  LCID eventInfoLocale_ = 0;
 };
 
 }  // namespace rlu
