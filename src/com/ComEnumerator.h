@@ -1,6 +1,8 @@
 // A COM enumerator (IEnumConnections, IEnumConnectionPoints, ...) over a snapshot of items taken
 // when it was made. Clones share the snapshot, so copying an enumerator copies no items. Each
-// item handed out by Next carries its own reference, as the caller releases it.
+// item handed out by Next carries its own reference, as the caller releases it. An enumerator
+// may hold a reference on its owner (the object that made it), for a server whose lifetime ends
+// with its last object: it must not end while a client still holds an enumerator.
 //
 //   struct Traits { using Item = CONNECTDATA; using Stored = ...;
 //                   static void Copy(const Stored&, Item*) noexcept; };
@@ -15,6 +17,7 @@
 
 #include "com/ComGuard.h"
 #include "com/ComObject.h"
+#include "com/ComPtr.h"
 
 namespace rlu {
 
@@ -24,9 +27,10 @@ class ComEnumerator final : public ComObject<ComEnumerator<EnumInterface, Traits
   using Item = typename Traits::Item;
   using Items = std::vector<typename Traits::Stored>;
 
-  static HRESULT Make(std::shared_ptr<const Items> items, EnumInterface** out) noexcept {
+  static HRESULT Make(std::shared_ptr<const Items> items, EnumInterface** out,
+                      ComPtr<IUnknown> owner = {}) noexcept {
     return Base::CreateInstance(nullptr, __uuidof(EnumInterface), reinterpret_cast<void**>(out),
-                                std::move(items), std::size_t{0});
+                                std::move(items), std::size_t{0}, std::move(owner));
   }
 
   // EnumInterface:
@@ -57,19 +61,21 @@ class ComEnumerator final : public ComObject<ComEnumerator<EnumInterface, Traits
     if (!out) return E_POINTER;
     *out = nullptr;
     return Base::CreateInstance(nullptr, __uuidof(EnumInterface), reinterpret_cast<void**>(out),
-                                items_, position_);
+                                items_, position_, owner_);
   }
 
  private:
   using Base = ComObject<ComEnumerator<EnumInterface, Traits>, EnumInterface>;
   friend Base;
 
-  ComEnumerator(std::shared_ptr<const Items> items, std::size_t position) noexcept
-      : items_(std::move(items)), position_(position) {}
+  ComEnumerator(std::shared_ptr<const Items> items, std::size_t position,
+                ComPtr<IUnknown> owner) noexcept
+      : items_(std::move(items)), position_(position), owner_(std::move(owner)) {}
   ~ComEnumerator() override = default;
 
   std::shared_ptr<const Items> items_;
   std::size_t position_;
+  ComPtr<IUnknown> owner_;
 };
 
 }  // namespace rlu

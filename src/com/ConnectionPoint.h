@@ -22,10 +22,20 @@
 
 namespace rlu {
 
+// What a server whose clients live in other processes needs besides the plain point.
+struct ConnectionPointOptions {
+  // A sink whose client has gone away without unadvising (its proxy answers that the server is
+  // gone) is disconnected when an event finds it so.
+  bool dropGoneSinks = false;
+  // Enumerators hold a reference on the container, so that it stays while a client holds one.
+  bool enumeratorsHoldContainer = false;
+};
+
 class ConnectionPoint final : public IConnectionPoint {
  public:
-  ConnectionPoint(IConnectionPointContainer& container, REFIID iid) noexcept
-      : container_(container), iid_(iid) {}
+  ConnectionPoint(IConnectionPointContainer& container, REFIID iid,
+                  ConnectionPointOptions options = {}) noexcept
+      : container_(container), iid_(iid), options_(options) {}
   // Releases every sink still connected.
   ~ConnectionPoint() = default;
   ConnectionPoint(const ConnectionPoint&) = delete;
@@ -43,23 +53,26 @@ class ConnectionPoint final : public IConnectionPoint {
   STDMETHODIMP Unadvise(DWORD cookie) noexcept override;
   STDMETHODIMP EnumConnections(IEnumConnections** connections) noexcept override;
 
-  // For firing: the slots in order, empty ones included. The array may change while a sink is
-  // called, so a caller asks for the count again after each call.
-  std::size_t SlotCount() const noexcept { return slots_.size(); }
-  // The sink in a slot (as queried for the outgoing interface), or null for an empty slot.
-  ComPtr<IUnknown> SinkAt(std::size_t slot) const noexcept {
-    return slot < slots_.size() ? slots_[slot] : ComPtr<IUnknown>();
-  }
+  // For firing: calls `call(IUnknown& sink)` for every connected sink in slot order, the sink
+  // being the pointer queried for the outgoing interface, with a reference held for the call.
+  // A sink may advise or unadvise from inside the call, so the slots are read again after each.
+  // `call` answers the sink's HRESULT, which matters only for dropping a gone sink.
+  template <typename Call>
+  void ForEachSink(Call&& call);
+  std::size_t ConnectionCount() const noexcept;
 
  private:
   IConnectionPointContainer& container_;
   const IID iid_;
+  const ConnectionPointOptions options_;
   std::vector<ComPtr<IUnknown>> slots_;
 };
 
-// Enumerates the connection points of a container (a snapshot, each holding its reference).
+// Enumerates the connection points of a container (a snapshot, each holding its reference). With
+// an owner, the enumerator and its clones hold a reference on it.
 HRESULT EnumerateConnectionPoints(std::vector<ComPtr<IConnectionPoint>> points,
-                                  IEnumConnectionPoints** out) noexcept;
+                                  IEnumConnectionPoints** out,
+                                  ComPtr<IUnknown> owner = {}) noexcept;
 
 namespace connection_point_detail {
 
@@ -91,6 +104,13 @@ struct PointTraits {
 
 using ConnectionEnumerator = ComEnumerator<IEnumConnections, ConnectionTraits>;
 using PointEnumerator = ComEnumerator<IEnumConnectionPoints, PointTraits>;
+
+// The answers of a proxy whose server (the client holding the sink) has gone away.
+inline bool SinkIsGone(HRESULT hr) noexcept {
+  return hr == RPC_E_DISCONNECTED || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_SERVER_DIED ||
+         hr == RPC_E_SERVER_DIED_DNE || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+         hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+}
 
 }  // namespace connection_point_detail
 
@@ -163,17 +183,42 @@ inline STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** connecti
     for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
       if (slots_[slot]) items->push_back({slots_[slot], static_cast<DWORD>(slot + 1)});
     }
-    return connection_point_detail::ConnectionEnumerator::Make(std::move(items), connections);
+    ComPtr<IUnknown> owner;
+    if (options_.enumeratorsHoldContainer) owner = ComPtr<IUnknown>(&container_);
+    return connection_point_detail::ConnectionEnumerator::Make(std::move(items), connections,
+                                                               std::move(owner));
   });
 }
 
+template <typename Call>
+void ConnectionPoint::ForEachSink(Call&& call) {
+  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+    const ComPtr<IUnknown> sink = slots_[slot];
+    if (!sink) continue;
+    const HRESULT hr = call(*sink.get());
+    // Only when the slot still holds this sink: the call may have let another take its place.
+    if (options_.dropGoneSinks && connection_point_detail::SinkIsGone(hr) && slot < slots_.size() &&
+        slots_[slot].get() == sink.get()) {
+      slots_[slot] = nullptr;
+    }
+  }
+}
+
+inline std::size_t ConnectionPoint::ConnectionCount() const noexcept {
+  std::size_t count = 0;
+  for (const ComPtr<IUnknown>& sink : slots_) count += sink ? 1 : 0;
+  return count;
+}
+
 inline HRESULT EnumerateConnectionPoints(std::vector<ComPtr<IConnectionPoint>> points,
-                                         IEnumConnectionPoints** out) noexcept {
+                                         IEnumConnectionPoints** out,
+                                         ComPtr<IUnknown> owner) noexcept {
   if (!out) return E_POINTER;
   *out = nullptr;
   return ComGuard([&] {
     return connection_point_detail::PointEnumerator::Make(
-        std::make_shared<connection_point_detail::PointEnumerator::Items>(std::move(points)), out);
+        std::make_shared<connection_point_detail::PointEnumerator::Items>(std::move(points)), out,
+        std::move(owner));
   });
 }
 

@@ -102,6 +102,7 @@ int PkLockDirectory::IsLocked() {
 
 int PkLockDirectory::GetDeleteAfterUnlock() { return deleteAfterUnlock_; }
 
-void PkLockDirectory::SetDeleteAfterUnlock(int deleteAfterUnlock) {
+int PkLockDirectory::SetDeleteAfterUnlock(int deleteAfterUnlock) {
   deleteAfterUnlock_ = deleteAfterUnlock;
+  return deleteAfterUnlock_;
 }

@@ -28,7 +28,8 @@ class RLUSERVICEMGR_API PkLockDirectory {
   int IsLocked();
 
   int GetDeleteAfterUnlock();
-  void SetDeleteAfterUnlock(int deleteAfterUnlock);
+  // The flag now in force.
+  int SetDeleteAfterUnlock(int deleteAfterUnlock);
 
  private:
   static const char* const LockFileName;

@@ -54,6 +54,7 @@ void PkLockDirectoryList::Remove(int lockNo) {
 
 int PkLockDirectoryList::GetDeleteAfterUnlock() { return deleteAfterUnlock_; }
 
-void PkLockDirectoryList::SetDeleteAfterUnlock(int deleteAfterUnlock) {
+int PkLockDirectoryList::SetDeleteAfterUnlock(int deleteAfterUnlock) {
   deleteAfterUnlock_ = deleteAfterUnlock;
+  return deleteAfterUnlock_;
 }

@@ -25,8 +25,8 @@ class RLUSERVICEMGR_API PkLockDirectoryList {
   void Remove(int lockNo);
 
   int GetDeleteAfterUnlock();
-  // Given to the locks that Add(directory) creates from then on.
-  void SetDeleteAfterUnlock(int deleteAfterUnlock);
+  // Given to the locks that Add(directory) creates from then on; answers the flag now in force.
+  int SetDeleteAfterUnlock(int deleteAfterUnlock);
 
  private:
   static const int kLockSlots = 128;

@@ -9,6 +9,7 @@
 #include "ObjectMap.h"
 #include "RLUServiceMgr_h.h"
 #include "com/AnsiText.h"
+#include "com/Bstr.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
 #include "com/HResult.h"
@@ -86,8 +87,15 @@ HRESULT UnregisterServer(HINSTANCE instance) noexcept {
     std::wstring path;
     RLU_RETURN_IF_FAILED(ModulePath(instance, &path));
     const HRESULT scripts = RunScripts(instance, path, ScriptMode::Unregister);
-    const HRESULT typeLibrary = ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, kTypeLibMajor,
-                                                    kTypeLibMinor, kTypeLibLocale, SYS_WIN64);
+    // A type library that is not registered is nothing to remove, as installers expect of a
+    // second unregistration; UnRegisterTypeLib itself calls that a failure.
+    Bstr registered;
+    const bool typeLibraryRegistered = SUCCEEDED(::QueryPathOfRegTypeLib(
+        LIBID_SERVICEMGR2003Lib, kTypeLibMajor, kTypeLibMinor, kTypeLibLocale, registered.put()));
+    const HRESULT typeLibrary = typeLibraryRegistered
+                                    ? ::UnRegisterTypeLib(LIBID_SERVICEMGR2003Lib, kTypeLibMajor,
+                                                          kTypeLibMinor, kTypeLibLocale, SYS_WIN64)
+                                    : S_OK;
     return FAILED(scripts) ? scripts : typeLibrary;
   });
 }

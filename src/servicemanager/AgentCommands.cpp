@@ -119,7 +119,7 @@ HRESULT CServiceManager::CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BS
     if (!m_agent) return E_FAIL;
     // ApplicationExit gives a freshly started agent a moment to put its status block up;
     // the installs read again at once.
-    if (pauseForNewAgent) m_dependencies.clock.Sleep(1000);
+    if (pauseForNewAgent) m_dependencies.clock.Wait(1000);
     read = ReadAgentStatus(&block);
   }
   if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;

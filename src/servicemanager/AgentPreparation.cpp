@@ -24,9 +24,16 @@ HRESULT CServiceManager::EnsureAgent() noexcept {
   return m_dependencies.agent.CreateAgent(m_agent.put());
 }
 
+void CServiceManager::DropAgent() noexcept {
+  // The notification source lives in the agent's process too: sinks left advised on it would
+  // never hear the next agent. Unadvising a process that has gone fails, and changes nothing.
+  GoodbyKiss();
+  m_agent = nullptr;
+}
+
 HRESULT CServiceManager::WaitForIdle(HRESULT timeout) noexcept {
   for (int miss = 0; miss < kMostMisses; ++miss) {
-    m_dependencies.clock.Sleep(kPollMs);
+    m_dependencies.clock.Wait(kPollMs);
     rlu::GlobalStatusBlock block;
     if (ReadAgentStatus(&block) == rlu::RLUpdateGlobalStatus::kDone &&
         block.updateState == rlu::agent_control::kStateIdle) {
@@ -45,7 +52,7 @@ HRESULT CServiceManager::PrepareAgent() noexcept {
     // gone when its window has gone too.
     const bool window = m_dependencies.agentWindow.Find(kAgentWindow, kAgentWindow) != nullptr;
     const bool hadAgent = static_cast<bool>(m_agent);
-    if (hadAgent && !window) m_agent = nullptr;
+    if (hadAgent && !window) DropAgent();
     if (!hadAgent || !window) EnsureAgent();
     if (!m_agent) return E_FAIL;
     read = ReadAgentStatus(&block);

@@ -61,19 +61,17 @@ HRESULT CProxyIChannelEvents::Fire_ChannelUpdatesComplete(BSTR status) noexcept 
 
 HRESULT CProxyIChannelEvents::Fire(DISPID id, std::initializer_list<BSTR> texts) noexcept {
   return rlu::ComGuard([&] {
-    for (std::size_t slot = 0; slot < channelEventsPoint_.SlotCount(); ++slot) {
-      const rlu::ComPtr<IUnknown> sink = channelEventsPoint_.SinkAt(slot);
-      if (!sink) continue;
+    channelEventsPoint_.ForEachSink([&](IUnknown& sink) {
       // Every sink gets copies of its own, so one that cleared its arguments leaves the next
       // sink whole texts rather than freed ones.
       Arguments arguments(texts);
       DISPPARAMS parameters = {arguments.data(), nullptr, arguments.count(), 0};
       rlu::Variant result;
       // The sink was stored as its IChannelEvents pointer, which is an IDispatch.
-      static_cast<IDispatch*>(sink.get())
-          ->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, result.get(),
-                   nullptr, nullptr);
-    }
+      return static_cast<IDispatch&>(sink).Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
+                                                  DISPATCH_METHOD, &parameters, result.get(),
+                                                  nullptr, nullptr);
+    });
     return S_OK;
   });
 }

@@ -160,6 +160,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   int ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept;
   // Creates the agent main object when there is none; the creation's result, else S_OK.
   HRESULT EnsureAgent() noexcept;
+  // Lets go of an agent whose process has gone, with the connection to its events.
+  void DropAgent() noexcept;
   // The look at the agent's status before UpdateNow and ResetChannel, with the mutex held:
   // S_OK to go on, else the operation's answer.
   HRESULT PrepareAgent() noexcept;
@@ -176,9 +178,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // a host executable of a release version): S_OK, or E_FAIL when the installed updater's
   // version does not match the host executable's.
   HRESULT CheckUpdaterInstallPending(BSTR channelName, bool* pending);
-  // Asks the hidden host instances of `version` (-1: any) to close, terminating those that do
-  // not end in time; whether one was found.
-  bool CloseHiddenHostInstances(long version);
+  // Asks every hidden host instance to close, terminating those that do not end in time.
+  void CloseHiddenHostInstances();
 
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;
@@ -203,7 +204,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   char m_flavorA[kTextSize] = {};
   char m_appPathA[kTextSize] = {};
   char m_channelFile[kTextSize] = {};
-  // The agent's notification object, while the event sink is advised on it.
+  // The agent's notification object, while the event sink is advised on it; it goes with the
+  // agent whose process it lives in.
   rlu::ComPtr<IChNotify> m_notifySource;
   // Made with the first connection and kept: the agent may hold it longer than we do.
   rlu::ComPtr<rlu::CAgentEventSink> m_eventSink;

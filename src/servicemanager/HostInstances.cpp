@@ -13,7 +13,6 @@ namespace {
 constexpr char kHostClass[] = "KestrelFrame";
 constexpr UINT kAskVersion = WM_USER + 161;  // 0x4A1
 constexpr UINT kAskToClose = WM_USER + 190;  // 0x4BE
-constexpr long kAnyVersion = -1;
 constexpr char kCloseInstancesMessage[] =
     "A critical Ravenledge update is waiting for installation."
     "To install, close all the running instances of Ravenledge "
@@ -65,7 +64,7 @@ STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR channelName,
     bool updaterPending = false;
     const HRESULT checked = CheckUpdaterInstallPending(channelName, &updaterPending);
     if (!updaterPending) return checked;
-    CloseHiddenHostInstances(kAnyVersion);
+    CloseHiddenHostInstances();
     if (m_dependencies.updater.CountOfRlInstances() <= 1) return checked;
     *pending = 0;
     m_dependencies.userMessage.Show(kCloseInstancesMessage);
@@ -103,18 +102,17 @@ HRESULT CServiceManager::CheckUpdaterInstallPending(BSTR channelName, bool* pend
   return S_OK;
 }
 
-bool CServiceManager::CloseHiddenHostInstances(long version) {
+void CServiceManager::CloseHiddenHostInstances() {
   rlu::HostWindows& windows = m_dependencies.hostWindows;
   const DWORD ourProcess = ::GetCurrentProcessId();
-  bool found = false;
   for (HWND window : windows.TopLevelWindows()) {
     if (windows.ClassName(window) != kHostClass) continue;
     if (!IsHiddenInstanceTitle(windows.Title(window)) || windows.Visible(window)) continue;
     // The instance that asks is never closed: it would wait for its own end, then kill itself.
     const DWORD process = windows.ProcessId(window);
     if (process == ourProcess) continue;
-    const LRESULT instanceVersion = windows.Send(window, kAskVersion);
-    if (version != kAnyVersion && instanceVersion != version) continue;
+    // Every version is closed; the instance is still asked for it first, as it expects.
+    windows.Send(window, kAskVersion);
     // Asked to close even when its process cannot be opened; only then it is not waited for.
     rlu::UniqueHandle handle = m_dependencies.hostProcesses.Open(process);
     windows.Send(window, kAskToClose);
@@ -123,8 +121,5 @@ bool CServiceManager::CloseHiddenHostInstances(long version) {
       m_dependencies.hostProcesses.Terminate(handle.get());
       m_dependencies.hostProcesses.WaitForEnd(handle.get(), m_dependencies.hostTerminateWaitMs);
     }
-    found = true;
-    if (version != kAnyVersion) break;
   }
-  return found;
 }

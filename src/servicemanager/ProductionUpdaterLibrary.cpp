@@ -1,16 +1,18 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "com/Handles.h"
+#include "com/LibraryBinder.h"
+#include "servicemanager/TarnUpdateExports.h"
 #include "servicemanager/UpdaterLibrary.h"
 
 namespace rlu {
 namespace {
-
-using IsTarnToBeForceAppliedFunction = BOOL(WINAPI*)(const char*);
-using GetCountOfRlInstancesFunction = int(WINAPI*)(int);
 
 constexpr char kRelativePath[] = "Brenik\\Ravenledge\\RLUpdate\\TarnUpdate.dll";
 
@@ -25,31 +27,20 @@ std::string ProgramFilesFolder(int csidl) {
   return folder;
 }
 
-// The library for one question; unloaded when the owner goes.
-UniqueModule LoadTarnUpdate(const std::string& path) noexcept {
-  if (path.empty()) return {};
-  // By full path, and what it needs from beside it: never through the search path.
-  return UniqueModule(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-}
-
-template <typename Function>
-Function Export(const UniqueModule& library, const char* name) noexcept {
-  return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(library.get(), name)));
-}
-
+// The folders are asked again for each question, as the library may be installed meanwhile.
 class TarnUpdateDll final : public UpdaterLibrary {
  public:
-  std::string Locate() override {
-    return FindTarnUpdateDll({ProgramFilesFolder(CSIDL_PROGRAM_FILES_COMMON),
-                              ProgramFilesFolder(CSIDL_PROGRAM_FILES_COMMONX86)});
-  }
+  explicit TarnUpdateDll(std::function<std::vector<std::string>()> folders)
+      : folders_(std::move(folders)) {}
 
+  std::string Locate() override { return FindTarnUpdateDll(folders_()); }
+
+  // The library is loaded for one question and unloaded after it.
   bool IsTarnToBeForceApplied(const char* appPath) noexcept override {
     try {
-      const UniqueModule library = LoadTarnUpdate(Locate());
-      if (!library) return false;
-      const auto ask = Export<IsTarnToBeForceAppliedFunction>(library, "IsTarnToBeForceApplied");
-      return ask && ask(appPath) != FALSE;
+      const LibraryBinder library(Locate());
+      decltype(::IsTarnToBeForceApplied)* ask = nullptr;
+      return library.Bind(ask, "IsTarnToBeForceApplied") && ask(appPath) != FALSE;
     } catch (...) {
       return false;
     }
@@ -57,14 +48,16 @@ class TarnUpdateDll final : public UpdaterLibrary {
 
   long CountOfRlInstances() noexcept override {
     try {
-      const UniqueModule library = LoadTarnUpdate(Locate());
-      if (!library) return 1;
-      const auto count = Export<GetCountOfRlInstancesFunction>(library, "GetCountOfRlInstances");
-      return count ? count(0) : 1;
+      const LibraryBinder library(Locate());
+      decltype(::GetCountOfRlInstances)* count = nullptr;
+      return library.Bind(count, "GetCountOfRlInstances") ? count(0) : 1;
     } catch (...) {
       return 1;
     }
   }
+
+ private:
+  std::function<std::vector<std::string>()> folders_;
 };
 
 }  // namespace
@@ -79,8 +72,16 @@ std::string FindTarnUpdateDll(const std::vector<std::string>& programFilesFolder
   return {};
 }
 
+std::unique_ptr<UpdaterLibrary> TarnUpdateBelow(std::vector<std::string> programFilesFolders) {
+  return std::make_unique<TarnUpdateDll>(
+      [folders = std::move(programFilesFolders)] { return folders; });
+}
+
 UpdaterLibrary& ProductionUpdaterLibrary() {
-  static TarnUpdateDll library;
+  static TarnUpdateDll library([] {
+    return std::vector<std::string>{ProgramFilesFolder(CSIDL_PROGRAM_FILES_COMMON),
+                                    ProgramFilesFolder(CSIDL_PROGRAM_FILES_COMMONX86)};
+  });
   return library;
 }
 

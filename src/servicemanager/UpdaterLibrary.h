@@ -3,6 +3,7 @@
 // host application instances run and compares its file version with the host's.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@ class UpdaterLibrary {
 // their order; empty when none has it.
 std::string FindTarnUpdateDll(const std::vector<std::string>& programFilesFolders);
 
-// TarnUpdate.dll below the common program files folder, else below the 32-bit one; loaded by
-// that full path for each question, never through the search path.
+// TarnUpdate.dll as FindTarnUpdateDll finds it below the given folders, loaded by that full path
+// for each question, never through the search path.
+std::unique_ptr<UpdaterLibrary> TarnUpdateBelow(std::vector<std::string> programFilesFolders);
+
+// TarnUpdate.dll below the common program files folder, else below the 32-bit one.
 UpdaterLibrary& ProductionUpdaterLibrary();
 
 }  // namespace rlu

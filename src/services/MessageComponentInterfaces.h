@@ -1,6 +1,7 @@
 // The message component's COM contract: its class identifier and the three interfaces the
 // production binding calls, laid out slot by slot. The component itself is not ours; this is
-// the one place its identifiers are written down.
+// the one place its identifiers are written down, for the binding and the component's stand-in
+// (RLMessages.dll) alike.
 #pragma once
 
 #include <oaidl.h>

@@ -39,9 +39,8 @@ class EmptyUnlessLoaded {
   explicit EmptyUnlessLoaded(ServicesState& state) noexcept : state_(state) {}
   ~EmptyUnlessLoaded() {
     if (loaded_) return;
+    // The probe URLs stay as the last synchronisation pass left them: only a new pass drops them.
     state_.DropDocument();
-    // An empty collection names no probe URL either, not even those of an earlier document.
-    state_.DropProbeUrls();
   }
   EmptyUnlessLoaded(const EmptyUnlessLoaded&) = delete;
   EmptyUnlessLoaded& operator=(const EmptyUnlessLoaded&) = delete;

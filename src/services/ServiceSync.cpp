@@ -255,7 +255,13 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   SetText(element, kDescription, Read(channel, "Description") == 0 ? text_ : name);
   ShowHtmlDescription(element, guide);
 
-  if (const int read = Read(channel, "LastUpdate"); read != 0) return read;
+  // A channel that has never been updated has no "LastUpdate" yet: the normal case on a fresh
+  // installation, not a store failure.
+  if (const int read = Read(channel, "LastUpdate"); read == ChannelStore::kNotFound) {
+    text_[0] = '\0';
+  } else if (read != 0) {
+    return read;
+  }
   SetText(element, kLastUpdate, text_);
 
   if (Read(channel, "AlwaysUpdate") != 0) {

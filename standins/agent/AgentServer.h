@@ -12,11 +12,11 @@
 #include "AgentCommands.h"
 #include "AgentWindow.h"
 #include "ClassRegistrations.h"
+#include "GlobalStatusWriter.h"
 #include "NotifySources.h"
 #include "ScenarioSource.h"
 #include "StepPlayer.h"
 #include "Watchdog.h"
-#include "coordination/GlobalStatusWriter.h"
 
 namespace rld {
 
@@ -60,7 +60,7 @@ class AgentServer final : public StepTarget, public AgentWindowEvents, public Ag
 
   HINSTANCE instance_;
   LoadedScenario loaded_;
-  rlu::GlobalStatusWriter writer_;
+  GlobalStatusWriter writer_;
   rlu::GlobalStatusBlock block_;
   AgentWindow window_;
   Watchdog watchdog_;  // after the window: its thread posts to it until it is stopped

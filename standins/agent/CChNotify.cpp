@@ -3,13 +3,17 @@
 #include <olectl.h>
 
 #include "NotifySources.h"
-#include "SnapshotEnumerator.h"
 #include "com/ComGuard.h"
+#include "com/Variant.h"
 
 namespace rld {
 
+// The agent's clients are other processes, which may end without unadvising; and the agent ends
+// with its last object, which an enumerator a client still holds must keep.
 CChNotify::CChNotify(NotifySources* sources)
-    : sources_(sources), point_(this, DIID__IChNotifyEvents) {
+    : sources_(sources),
+      point_(*this, DIID__IChNotifyEvents,
+             {.dropGoneSinks = true, .enumeratorsHoldContainer = true}) {
   if (sources_) sources_->Add(this);
 }
 
@@ -19,7 +23,7 @@ CChNotify::~CChNotify() {
 
 STDMETHODIMP CChNotify::ConnectionCount(long* count) noexcept {
   if (!count) return E_POINTER;
-  *count = point_.Count();
+  *count = static_cast<long>(point_.ConnectionCount());
   return S_OK;
 }
 
@@ -27,10 +31,10 @@ STDMETHODIMP CChNotify::EnumConnectionPoints(IEnumConnectionPoints** points) noe
   if (!points) return E_POINTER;
   *points = nullptr;
   return rlu::ComGuard([&] {
-    std::vector<ConnectionPointTraits::Stored> copy{rlu::ComPtr<IConnectionPoint>(&point_)};
-    return ConnectionPointEnumerator::CreateInstance(
-        nullptr, IID_IEnumConnectionPoints, reinterpret_cast<void**>(points),
-        rlu::ComPtr<IUnknown>(static_cast<IChNotify*>(this)), std::move(copy), size_t{0});
+    std::vector<rlu::ComPtr<IConnectionPoint>> all;
+    all.emplace_back(&point_);
+    return rlu::EnumerateConnectionPoints(std::move(all), points,
+                                          rlu::ComPtr<IUnknown>(static_cast<IChNotify*>(this)));
   });
 }
 
@@ -41,6 +45,17 @@ STDMETHODIMP CChNotify::FindConnectionPoint(REFIID iid, IConnectionPoint** point
   *point = &point_;
   point_.AddRef();
   return S_OK;
+}
+
+void CChNotify::Fire(DISPID dispid, std::vector<VARIANT>& args) {
+  DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+  point_.ForEachSink([&](IUnknown& sink) {
+    rlu::Variant result;
+    // The sink was stored as its _IChNotifyEvents pointer, which is an IDispatch.
+    return static_cast<IDispatch&>(sink).Invoke(dispid, IID_NULL, LOCALE_USER_DEFAULT,
+                                                DISPATCH_METHOD, &params, result.get(), nullptr,
+                                                nullptr);
+  });
 }
 
 }  // namespace rld

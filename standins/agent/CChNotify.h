@@ -5,9 +5,11 @@
 
 #include <ocidl.h>
 
+#include <vector>
+
 #include "RLDAgent_h.h"
-#include "SinkConnectionPoint.h"
 #include "com/ComObject.h"
+#include "com/ConnectionPoint.h"
 
 namespace rld {
 
@@ -24,14 +26,16 @@ class CChNotify final : public rlu::ComObject<CChNotify, IChNotify, IConnectionP
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** points) noexcept override;
   STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** point) noexcept override;
 
-  void Fire(DISPID dispid, std::vector<VARIANT>& args) { point_.Fire(dispid, args); }
+  // Calls every sink in slot order; a sink that fails does not keep the others from the event,
+  // and one whose client has gone is dropped. `args` are in reverse order, as Invoke takes them.
+  void Fire(DISPID dispid, std::vector<VARIANT>& args);
 
  private:
   ~CChNotify() override;
   friend class rlu::ComObject<CChNotify, IChNotify, IConnectionPointContainer>;
 
   NotifySources* sources_;
-  SinkConnectionPoint point_;
+  rlu::ConnectionPoint point_;
 };
 
 }  // namespace rld

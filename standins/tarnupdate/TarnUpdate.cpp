@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "servicemanager/TarnUpdateExports.h"
+
 namespace {
 
 constexpr char kSettingsKey[] = "Software\\Brenik\\RLUpdate\\TarnUpdate";
@@ -21,7 +23,7 @@ BOOL CALLBACK CountHostWindow(HWND window, LPARAM count) {
 
 // Whether the updater's own update must go first: what the value "ForceApply" under
 // HKCU\Software\Brenik\RLUpdate\TarnUpdate says (a DWORD, non-zero for yes); no for no value.
-extern "C" BOOL WINAPI IsTarnToBeForceApplied(const char* /*appPath*/) {
+BOOL WINAPI IsTarnToBeForceApplied(const char* /*appPath*/) {
   DWORD value = 0;
   DWORD size = sizeof(value);
   if (::RegGetValueA(HKEY_CURRENT_USER, kSettingsKey, kForceValue, RRF_RT_REG_DWORD, nullptr,
@@ -33,7 +35,7 @@ extern "C" BOOL WINAPI IsTarnToBeForceApplied(const char* /*appPath*/) {
 
 // How many host application instances run: the top-level windows of the host's class, hidden or
 // not. The argument is reserved (the service manager passes 0).
-extern "C" int WINAPI GetCountOfRlInstances(int /*reserved*/) {
+int WINAPI GetCountOfRlInstances(int /*reserved*/) {
   int count = 0;
   ::EnumWindows(CountHostWindow, reinterpret_cast<LPARAM>(&count));
   return count;

@@ -32,6 +32,8 @@ class FakeChannelStore final : public ChannelStore {
   std::vector<std::string> reads;  // "section/key" of every getString
   // Every call about that channel (or section) answers this code.
   std::map<std::string, int> failing;
+  // Reads of that "section/key" answer this code.
+  std::map<std::string, int> failingReads;
   std::map<long long, std::string> timeTexts;
   int setInfoResult = 0;  // what every setInfo answers
   int initialized = 0;
@@ -64,6 +66,9 @@ class FakeChannelStore final : public ChannelStore {
     if (!section || !key) return Copy(defaultValue, buffer, size, 4);
     reads.push_back(std::string(section) + "/" + key);
     if (const int code = FailureFor(section)) return Copy("", buffer, size, code);
+    if (const auto found = failingReads.find(reads.back()); found != failingReads.end()) {
+      return Copy("", buffer, size, found->second);
+    }
     const std::optional<std::string> value = Value(section, key);
     return value ? Copy(value->c_str(), buffer, size, 0) : Copy(defaultValue, buffer, size, 12);
   }

@@ -1,7 +1,7 @@
 // The production internet client: the functions of Vollink.dll, loaded by full path.
 #include <windows.h>
 
-#include "com/Handles.h"
+#include "com/LibraryBinder.h"
 #include "com/ModulePath.h"
 #include "servicemanager/internet/InternetClient.h"
 
@@ -10,19 +10,15 @@ namespace {
 
 class VollinkLibrary final : public InternetClient {
  public:
-  explicit VollinkLibrary(const std::string& path) {
-    // A bare name would go through the search path: without a full path there is no library.
-    if (!path.empty()) {
-      library_.reset(::LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    }
-    if (!library_) {
+  explicit VollinkLibrary(const std::string& path) : library_(path) {
+    if (!library_.loaded()) {
       unavailable_ = ERROR_MOD_NOT_FOUND;
       return;
     }
     // All six or none: a library without one of them is not the client this code knows.
-    if (!(bind(connect_, "ICConnect") && bind(open_, "ICOpenInet") &&
-          bind(request_, "ICGetFileRequest") && bind(initiate_, "ICInitiate") &&
-          bind(cancel_, "ICCancel") && bind(close_, "ICCloseInet"))) {
+    if (!(library_.Bind(connect_, "ICConnect") && library_.Bind(open_, "ICOpenInet") &&
+          library_.Bind(request_, "ICGetFileRequest") && library_.Bind(initiate_, "ICInitiate") &&
+          library_.Bind(cancel_, "ICCancel") && library_.Bind(close_, "ICCloseInet"))) {
       unavailable_ = ERROR_PROC_NOT_FOUND;
     }
   }
@@ -50,14 +46,7 @@ class VollinkLibrary final : public InternetClient {
   }
 
  private:
-  template <typename Function>
-  bool bind(Function*& function, const char* name) noexcept {
-    function = reinterpret_cast<Function*>(
-        reinterpret_cast<void*>(::GetProcAddress(library_.get(), name)));
-    return function != nullptr;
-  }
-
-  UniqueModule library_;
+  LibraryBinder library_;
   int32_t unavailable_ = 0;
   decltype(::ICConnect)* connect_ = nullptr;
   decltype(::ICOpenInet)* open_ = nullptr;

@@ -1,67 +1,83 @@
 // The updater library stand-in: its force answer from the registry, its count of host windows and
-// its version resource.
+// its version resource; and the service manager's binding asking it.
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "com/Handles.h"
+#include <memory>
+
+#include "TempDir.h"
+#include "com/LibraryBinder.h"
 #include "com/ModulePath.h"
 #include "servicemanager/FileVersionReader.h"
+#include "servicemanager/TarnUpdateExports.h"
+#include "servicemanager/UpdaterLibrary.h"
 
 namespace rlu::test {
 namespace {
 
 constexpr char kSettingsKey[] = "Software\\Brenik\\RLUpdate\\TarnUpdate";
 
+struct Window {
+  ~Window() {
+    if (handle) ::DestroyWindow(handle);
+  }
+  HWND handle;
+};
+
+bool RegisterHostClass() {
+  WNDCLASSA frame = {};
+  frame.lpfnWndProc = ::DefWindowProcA;
+  frame.hInstance = ::GetModuleHandleA(nullptr);
+  frame.lpszClassName = "KestrelFrame";
+  return ::RegisterClassA(&frame) || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+// A hidden window of the host application's class.
+Window HostWindow() {
+  return {::CreateWindowA("KestrelFrame", "Books@@", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                          ::GetModuleHandleA(nullptr), nullptr)};
+}
+
 class TarnUpdateTest : public testing::Test {
  protected:
   void SetUp() override {
-    library_.reset(::LoadLibraryA(Path().c_str()));
-    ASSERT_TRUE(library_);
-    force_ = reinterpret_cast<BOOL(WINAPI*)(const char*)>(
-        reinterpret_cast<void*>(::GetProcAddress(library_.get(), "IsTarnToBeForceApplied")));
-    count_ = reinterpret_cast<int(WINAPI*)(int)>(
-        reinterpret_cast<void*>(::GetProcAddress(library_.get(), "GetCountOfRlInstances")));
-    ASSERT_TRUE(force_ && count_);
+    library_ = LibraryBinder(Path());
+    ASSERT_TRUE(library_.loaded());
+    ASSERT_TRUE(library_.Bind(force_, "IsTarnToBeForceApplied"));
+    ASSERT_TRUE(library_.Bind(count_, "GetCountOfRlInstances"));
   }
   void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey); }
 
   static std::string Path() { return ThisModuleFolder() + "TarnUpdate.dll"; }
+  static void SetForce(DWORD value) {
+    ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKey, "ForceApply", REG_DWORD, &value,
+                                sizeof(value)),
+              ERROR_SUCCESS);
+  }
 
-  UniqueModule library_;
-  BOOL(WINAPI* force_)(const char*) = nullptr;
-  int(WINAPI* count_)(int) = nullptr;
+  LibraryBinder library_;
+  decltype(::IsTarnToBeForceApplied)* force_ = nullptr;
+  decltype(::GetCountOfRlInstances)* count_ = nullptr;
 };
 
 TEST_F(TarnUpdateTest, ForcesWhatTheRegistrySays) {
   ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey);
   EXPECT_FALSE(force_("C:\\Ravenledge"));
   for (const DWORD value : {1u, 0u, 7u}) {
-    ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, kSettingsKey, "ForceApply", REG_DWORD, &value,
-                                sizeof(value)),
-              ERROR_SUCCESS);
+    SetForce(value);
     EXPECT_EQ(force_(nullptr) != FALSE, value != 0) << value;
   }
 }
 
 TEST_F(TarnUpdateTest, CountsTheHostWindowsHiddenOrNot) {
-  WNDCLASSA frame = {};
-  frame.lpfnWndProc = ::DefWindowProcA;
-  frame.hInstance = ::GetModuleHandleA(nullptr);
-  frame.lpszClassName = "KestrelFrame";
-  ASSERT_TRUE(::RegisterClassA(&frame) || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS);
+  ASSERT_TRUE(RegisterHostClass());
   const int before = count_(0);
-  struct Window {
-    ~Window() {
-      if (handle) ::DestroyWindow(handle);
-    }
-    HWND handle;
-  };
-  Window hidden{::CreateWindowA("KestrelFrame", "Books@@", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                                nullptr, frame.hInstance, nullptr)};
-  Window shown{::CreateWindowA("KestrelFrame", "Ravenledge", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                               10, 10, nullptr, nullptr, frame.hInstance, nullptr)};
-  Window other{::CreateWindowA("Static", "KestrelFrame", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                               nullptr, frame.hInstance, nullptr)};
+  const Window hidden = HostWindow();
+  const Window shown{::CreateWindowA("KestrelFrame", "Ravenledge", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                     0, 0, 10, 10, nullptr, nullptr, ::GetModuleHandleA(nullptr),
+                                     nullptr)};
+  const Window other{::CreateWindowA("Static", "KestrelFrame", WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                     nullptr, ::GetModuleHandleA(nullptr), nullptr)};
   ASSERT_TRUE(hidden.handle && shown.handle && other.handle);
   EXPECT_EQ(count_(0), before + 2);
 }
@@ -72,6 +88,34 @@ TEST_F(TarnUpdateTest, IsVersion21ReleaseB7) {
   ProductionFileVersionReader().Parts(Path().c_str(), &major, &third);
   EXPECT_EQ(major, 21);
   EXPECT_EQ(third, 3007);
+}
+
+// The binding the service manager asks, over a copy installed where it looks; without the library
+// it answers no force and one instance (the caller's).
+TEST_F(TarnUpdateTest, TheServiceManagersBindingAsksTheLibraryItFinds) {
+  TempDir common, empty;
+  std::string folder = common.path();
+  for (const char* part : {"Brenik\\", "Ravenledge\\", "RLUpdate\\"}) {
+    folder += part;
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  }
+  ASSERT_TRUE(::CopyFileA(Path().c_str(), (folder + "TarnUpdate.dll").c_str(), TRUE));
+  const std::unique_ptr<UpdaterLibrary> installed = TarnUpdateBelow({empty.path(), common.path()});
+  const std::unique_ptr<UpdaterLibrary> missing = TarnUpdateBelow({empty.path()});
+
+  SetForce(1);
+  EXPECT_TRUE(installed->IsTarnToBeForceApplied("C:\\Ravenledge"));
+  EXPECT_FALSE(missing->IsTarnToBeForceApplied("C:\\Ravenledge"));
+  SetForce(0);
+  EXPECT_FALSE(installed->IsTarnToBeForceApplied("C:\\Ravenledge"));
+
+  // Two host windows, so the library's count cannot pass for the answer without it.
+  ASSERT_TRUE(RegisterHostClass());
+  const Window first = HostWindow(), second = HostWindow();
+  ASSERT_TRUE(first.handle && second.handle);
+  EXPECT_EQ(installed->CountOfRlInstances(), count_(0));
+  EXPECT_GE(installed->CountOfRlInstances(), 2);
+  EXPECT_EQ(missing->CountOfRlInstances(), 1);
 }
 
 }  // namespace

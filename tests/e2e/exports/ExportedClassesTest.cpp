@@ -44,7 +44,7 @@ TEST(ExportedLocks, LockThroughTheImportLibrary) {
 TEST(ExportedLocks, ListNumbersItsLocks) {
   Folder folder;
   PkLockDirectoryList list;
-  list.SetDeleteAfterUnlock(1);
+  EXPECT_EQ(list.SetDeleteAfterUnlock(1), 1);
   EXPECT_EQ(list.GetDeleteAfterUnlock(), 1);
   const int number = list.Add(folder.path());
   EXPECT_EQ(number, 1);

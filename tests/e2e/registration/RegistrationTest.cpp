@@ -75,6 +75,7 @@ TEST(Registration, UnregisterRemovesOnlyTheClassesOwnKeys) {
   EXPECT_TRUE(Exists("CLSID"));
   EXPECT_TRUE(Exists("CLSID\\{00000300-0000-0000-C000-000000000046}"));  // StdOleLink, not ours
   EXPECT_FALSE(Exists("TypeLib\\" + Braced(LIBID_SERVICEMGR2003Lib) + "\\1.0\\409\\win64"));
+  EXPECT_EQ(test::RunRegsvr32(true), 0) << "nothing left to remove is no error";
 
   ASSERT_EQ(test::RunRegsvr32(false), 0) << "left registered for the tests that need it";
 }

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChannelEventsRecorder.h"
 #include "AgentProgram.h"
+#include "ChannelEventsRecorder.h"
 #include "RLUServiceMgr_h.h"
 #include "ScratchRegistry.h"
 #include "TempDir.h"
@@ -72,6 +72,20 @@ class UpdateTest : public testing::Test {
     ASSERT_EQ(manager_->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
   }
 
+  // A recorder advised on the manager's IChannelEvents; it signals complete_ at the run's end.
+  void AdviseRecorder(ChannelEventsRecorder** recorder) {
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(manager_.as(&container), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_IChannelEvents, point.put()), S_OK);
+    ComPtr<IDispatch> made;
+    ASSERT_EQ(ChannelEventsRecorder::Create(&made, complete_.get()), S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(made.get(), &cookie), S_OK);
+    // The manager holds the sink until it goes.
+    *recorder = static_cast<ChannelEventsRecorder*>(made.get());
+  }
+
   // Runs the apartment (the agent's events arrive as calls into it) until the run is complete.
   bool WaitForCompletion() {
     HANDLE handles[] = {complete_.get()};
@@ -111,14 +125,68 @@ TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
   EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
   EXPECT_EQ(busy, 1);
   ASSERT_TRUE(WaitForCompletion());
-  EXPECT_EQ(sink->calls, (std::vector<std::string>{"ChannelStatus(RLTax,Downloading RLTax in mode 3)",
-                                                   "ChannelDownloadComplete(RLTax)",
-                                                   "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(sink->calls,
+            (std::vector<std::string>{"ChannelStatus(RLTax,Downloading RLTax in mode 3)",
+                                      "ChannelDownloadComplete(RLTax)",
+                                      "ChannelUpdatesComplete(All updates complete)"}));
   EXPECT_EQ(manager_->UpdateNowBusy(&busy), S_OK);
   EXPECT_EQ(busy, 0);
 
   EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
   EXPECT_EQ(point->Unadvise(cookie), S_OK);
+}
+
+TEST_F(UpdateTest, AnAgentMadeAgainAfterTheFirstVanishedReachesTheClient) {
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 50 event 1 RLTax 100 \"First agent\"\n"
+                  "vanish\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ChannelEventsRecorder* sink = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  {
+    const rld::test::AgentProcess first;
+    ASSERT_TRUE(first.found());
+    ASSERT_TRUE(first.waitForExitPumping(kDeadlineMs));
+    EXPECT_EQ(first.exitCode(), 3u) << "the agent ended otherwise than as a crash";
+  }
+
+  // The next agent process plays its own scenario.
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 50 event 1 RLTax 100 \"Second agent\"\n"
+                  "after 20 status mode=0 state=1 channel=\"\"\n"
+                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  ASSERT_TRUE(WaitForCompletion()) << "the second agent's run reached no client";
+  EXPECT_EQ(sink->calls,
+            (std::vector<std::string>{"ChannelStatus(RLTax,First agent)",
+                                      "ChannelStatus(RLTax,Second agent)",
+                                      "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
+}
+
+TEST_F(UpdateTest, AnEventWhileTheAgentCancelsIsServedDuringTheWait) {
+  // The first request leaves a cancellable run behind; the second cancels it, and the agent
+  // reports the cancelling before it goes idle.
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=2 state=2 version=$version flavor=$flavor channel=RLTax\n"
+                  "[AgentCancelUpdates]\n"
+                  "after 100 event 1 RLTax 100 Cancelling\n"
+                  "after 100 status mode=0 state=1 channel=\"\"\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ChannelEventsRecorder* sink = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  EXPECT_TRUE(sink->calls.empty());
+
+  EXPECT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  EXPECT_EQ(sink->calls, std::vector<std::string>{"ChannelStatus(RLTax,Cancelling)"});
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
 }
 
 TEST_F(UpdateTest, GetAgentVerAnswersTheAgentProgramsVersion) {

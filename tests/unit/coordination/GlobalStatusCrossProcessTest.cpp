@@ -4,14 +4,15 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "GlobalStatusWriter.h"
 #include "NamedEvent.h"
 #include "StatusTestNames.h"
-#include "coordination/GlobalStatusWriter.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
 namespace rlu {
 namespace {
 
+using rld::GlobalStatusWriter;
 using test::CallerBlock;
 using test::ChildProcess;
 using test::kChildDeadlineMs;

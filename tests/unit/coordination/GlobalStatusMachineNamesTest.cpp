@@ -1,8 +1,8 @@
 // The machine-wide names themselves; this program runs under the global_status resource lock.
 #include <gtest/gtest.h>
 
+#include "GlobalStatusWriter.h"
 #include "StatusTestNames.h"
-#include "coordination/GlobalStatusWriter.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
 namespace rlu {
@@ -15,7 +15,7 @@ TEST(GlobalStatusMachineNames, ReaderFindsWhatTheAgentPublishesUnderTheFixedName
   GlobalStatusBlock block = test::CallerBlock();
   EXPECT_EQ(RLUpdateGlobalStatus().Read(&block), 4);
   {
-    GlobalStatusWriter writer;
+    rld::GlobalStatusWriter writer;
     ASSERT_EQ(writer.Create(), S_OK);
     ASSERT_EQ(writer.Write(test::SampleBlock()), S_OK);
     ASSERT_EQ(RLUpdateGlobalStatus().Read(&block), 0);

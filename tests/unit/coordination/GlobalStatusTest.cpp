@@ -2,13 +2,14 @@
 
 #include <optional>
 
+#include "GlobalStatusWriter.h"
 #include "StatusTestNames.h"
-#include "coordination/GlobalStatusWriter.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
 namespace rlu {
 namespace {
 
+using rld::GlobalStatusWriter;
 using test::CallerBlock;
 using test::SameBytes;
 using test::SampleBlock;

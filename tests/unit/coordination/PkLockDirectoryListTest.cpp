@@ -94,7 +94,7 @@ TEST(PkLockDirectoryList, DeleteAfterUnlockGoesToLocksAddedFromThenOn) {
   PkLockDirectoryList list;
   const int keptNo = list.Add(kept.path().c_str());
   EXPECT_EQ(list.GetDeleteAfterUnlock(), 0);
-  list.SetDeleteAfterUnlock(1);
+  EXPECT_EQ(list.SetDeleteAfterUnlock(1), 1);
   EXPECT_EQ(list.GetDeleteAfterUnlock(), 1);
   const int deletedNo = list.Add(deleted.path().c_str());
   list.Remove(keptNo);

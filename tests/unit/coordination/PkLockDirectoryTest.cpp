@@ -79,7 +79,7 @@ TEST(PkLockDirectory, DeleteAfterUnlockRemovesTheFile) {
   TempDir dir;
   PkLockDirectory lock;
   EXPECT_EQ(lock.GetDeleteAfterUnlock(), 0);
-  lock.SetDeleteAfterUnlock(1);
+  EXPECT_EQ(lock.SetDeleteAfterUnlock(1), 1);
   EXPECT_EQ(lock.GetDeleteAfterUnlock(), 1);
   ASSERT_EQ(lock.LockDirectory(dir.path().c_str()), 1);
   ASSERT_TRUE(Exists(dir.file(kLockFile)));
@@ -141,7 +141,7 @@ TEST(PkLockDirectory, PathsUpToTheLimitAreTakenLongerOnesRefused) {
 TEST(PkLockDirectory, HeldLockKeepsItsDirectory) {
   TempDir first, second;
   PkLockDirectory lock;
-  lock.SetDeleteAfterUnlock(1);
+  EXPECT_EQ(lock.SetDeleteAfterUnlock(1), 1);
   ASSERT_EQ(lock.LockDirectory(first.path().c_str()), 1);
   ASSERT_TRUE(WriteFileText(second.file(kLockFile), "second's own"));
 

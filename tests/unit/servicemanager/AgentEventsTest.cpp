@@ -95,6 +95,26 @@ TEST_F(AgentEventsTest, AFailedConnectionEndsUpdateNowAndLeavesNoneBehind) {
   EXPECT_EQ(agent_.lastSource->Connections(), 1);
 }
 
+TEST_F(AgentEventsTest, AnAgentMadeAgainIsConnectedToAfresh) {
+  ASSERT_EQ(UpdateNow(L"A"), S_OK);
+  const ComPtr<FakeNotifySource> gone = agent_.lastSource;
+  ASSERT_TRUE(gone);
+
+  // The agent's process has gone: its status and window with it.
+  Withdraw();
+  window_.window = nullptr;
+  agent_.onCreate = [&] { Publish(0, 1); };
+  ASSERT_EQ(UpdateNow(L"B"), S_OK);
+  EXPECT_EQ(agent_.created, 2);
+  EXPECT_EQ(agent_.sourcesCreated, 2);
+  EXPECT_EQ(gone->Connections(), 0);
+  ASSERT_NE(agent_.lastSource.get(), gone.get());
+  ASSERT_EQ(agent_.lastSource->Connections(), 1);
+  const ComPtr<IDispatch> sink = agent_.lastSource->Sink();
+  EXPECT_EQ(Send(sink.get(), 1, {Text(L"Done"), Number(15522), Text(L"")}), S_OK);
+  EXPECT_EQ(client_->calls, std::vector<std::string>{"ChannelUpdatesComplete(Done)"});
+}
+
 TEST_F(AgentEventsTest, EachAgentEventBecomesItsClientEvent) {
   ComPtr<IDispatch> sink = ConnectedSink();
   ASSERT_TRUE(sink);

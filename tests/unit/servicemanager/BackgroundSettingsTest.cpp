@@ -1,8 +1,8 @@
 // Background download settings, CommitService, and what the agent's status block says.
 #include <gtest/gtest.h>
 
+#include "GlobalStatusWriter.h"
 #include "ServiceManagerFixture.h"
-#include "coordination/GlobalStatusWriter.h"
 
 namespace rlu::test {
 namespace {
@@ -91,7 +91,7 @@ TEST_F(BackgroundSettingsTest, BusyAndStatusComeFromTheStatusBlock) {
       static_cast<HRESULT>(0x80040004));
   EXPECT_TRUE(version.null());
 
-  GlobalStatusWriter writer;
+  rld::GlobalStatusWriter writer;
   ASSERT_EQ(writer.Create({statusSection_.c_str(), statusMutex_.c_str()}), S_OK);
   const struct {
     std::uint32_t mode, state;

@@ -80,10 +80,7 @@ class FakeNotifySource final
     : public ComObject<FakeNotifySource, IChNotify, IConnectionPointContainer> {
  public:
   STDMETHODIMP ConnectionCount(long* count) noexcept override {
-    *count = 0;
-    for (std::size_t slot = 0; slot < point_.SlotCount(); ++slot) {
-      if (point_.SinkAt(slot)) ++*count;
-    }
+    *count = static_cast<long>(point_.ConnectionCount());
     return S_OK;
   }
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints**) noexcept override { return E_NOTIMPL; }
@@ -102,12 +99,12 @@ class FakeNotifySource final
   }
   // The first connected sink, as the agent would call it.
   ComPtr<IDispatch> Sink() {
-    for (std::size_t slot = 0; slot < point_.SlotCount(); ++slot) {
-      if (ComPtr<IUnknown> sink = point_.SinkAt(slot)) {
-        return ComPtr<IDispatch>(static_cast<IDispatch*>(sink.get()));
-      }
-    }
-    return {};
+    ComPtr<IDispatch> first;
+    point_.ForEachSink([&](IUnknown& sink) {
+      if (!first) first = ComPtr<IDispatch>(&static_cast<IDispatch&>(sink));
+      return S_OK;
+    });
+    return first;
   }
 
   bool offersPoint = true;
@@ -186,7 +183,7 @@ class FakeWindowFinder final : public AgentWindowFinder {
 
 class FakeClock final : public UpdateClock {
  public:
-  void Sleep(DWORD milliseconds) noexcept override {
+  void Wait(DWORD milliseconds) noexcept override {
     slept.push_back(milliseconds);
     if (onSleep) onSleep(slept.size());
   }

@@ -45,8 +45,8 @@ TEST_F(RealStoreTest, ASessionReadsAndWritesTheChannelFile) {
   ComPtr<IServiceManager2> manager = CreateReal();
   const Bstr flavor = BstrFromAnsi(flavor_);
   const Bstr app = BstrFromAnsi(kAppPath);
-  // A first load answers a success code of its own.
-  ASSERT_TRUE(SUCCEEDED(manager->Initialize(kVersion, flavor.get(), app.get())));
+  // A fresh installation: no channel has been updated yet, which is no failure.
+  ASSERT_EQ(manager->Initialize(kVersion, flavor.get(), app.get()), S_OK);
 
   Bstr name;
   EXPECT_EQ(manager->GetChannelNameByIndex(1, name.put()), S_OK);

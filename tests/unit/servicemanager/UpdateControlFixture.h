@@ -5,8 +5,8 @@
 
 #include <thread>
 
+#include "GlobalStatusWriter.h"
 #include "ServiceManagerFixture.h"
-#include "coordination/GlobalStatusWriter.h"
 
 namespace rlu::test {
 
@@ -25,7 +25,7 @@ class UpdateControlFixture : public ServiceManagerFixture {
   void Publish(std::uint32_t mode, std::uint32_t state, const char* flavor = nullptr,
                std::uint32_t version = kVersion) {
     if (!writer_) {
-      writer_ = std::make_unique<GlobalStatusWriter>();
+      writer_ = std::make_unique<rld::GlobalStatusWriter>();
       ASSERT_EQ(writer_->Create({statusSection_.c_str(), statusMutex_.c_str()}), S_OK);
     }
     GlobalStatusBlock block;
@@ -45,7 +45,7 @@ class UpdateControlFixture : public ServiceManagerFixture {
   }
   const std::vector<std::string>& Commands() const { return agent_.shared.commands; }
 
-  std::unique_ptr<GlobalStatusWriter> writer_;
+  std::unique_ptr<rld::GlobalStatusWriter> writer_;
   ComPtr<IServiceManager2> manager_;
 };
 

@@ -63,8 +63,8 @@ TEST_F(LoaderTest, NewChannelIsCreatedInTheStoreAndAppendedToTheChannelList) {
       "DESCRIPTION=\"Forecasts\" HOTINSTALL=\"TRUE\" DISPLAYNAME=\"The weather\" "
       "UPLOADOBJ=\"obj\" CUSTOM=\"kept\"/>");
   store_.info[34] = "7";
-  // A new channel has no last update yet: that read ends its work, with the store's answer.
-  EXPECT_EQ(Load(), ChannelStore::kNotFound);
+  // A new channel has no last update yet, which is no failure.
+  EXPECT_EQ(Load(), S_OK);
 
   const std::vector<std::string> expectedOrder = {"Status",
                                                   "#1",
@@ -110,6 +110,9 @@ TEST_F(LoaderTest, NewChannelIsCreatedInTheStoreAndAppendedToTheChannelList) {
   EXPECT_EQ(Attribute(0, L"FOREGROUNDENABLED"), L"FALSE");
   EXPECT_EQ(Attribute(0, L"DESCRIPTION"), L"Forecasts");
   EXPECT_EQ(Attribute(0, L"HTMLPATH"), L"NOTSET");
+  EXPECT_EQ(Attribute(0, L"LASTUPDATE"), L"");
+  EXPECT_EQ(Attribute(0, L"ALWAYSUPDATE"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"DISPLAYNAME"), L"The weather");
   EXPECT_EQ(Attribute(0, L"CUSTOM"), L"kept");
   // The guide file itself is only read.
   EXPECT_NE(ReadFileText(GuidePath()).find("ENABLEBACKGROUND=\"true\""), std::string::npos);
@@ -391,8 +394,8 @@ TEST_F(LoaderTest, StoreFailureEndsOnlyThatChannelUnlessItIsNegative) {
     EXPECT_EQ(state_.Loaded(), c.loaded) << what;
     if (!c.loaded) {
       EXPECT_TRUE(store_.WritesTo("B").empty()) << what;
-      // An empty collection names no probe URL, not even one found before the pass stopped.
-      EXPECT_TRUE(state_.m_httpProbeUrl.null()) << what;
+      // The probe URLs stay as the pass left them; only the next pass drops them.
+      EXPECT_EQ(Text(state_.m_httpProbeUrl), L"http://a/") << what;
       continue;
     }
     EXPECT_EQ(state_.m_serviceList->get_length(), 2u) << what;
@@ -403,6 +406,37 @@ TEST_F(LoaderTest, StoreFailureEndsOnlyThatChannelUnlessItIsNegative) {
     EXPECT_EQ(Attribute(0, L"ALWAYSUPDATE"), working == 0 ? L"FALSE" : L"false") << what;
     EXPECT_EQ(Text(state_.m_httpProbeUrl), L"http://a/") << what;
     EXPECT_EQ(Text(state_.m_httpsProbeUrl), L"https://b/") << what;
+  }
+}
+
+TEST_F(LoaderTest, NeverUpdatedChannelShowsItsStoredSettings) {
+  struct Case {
+    int lastUpdateRead;  // 0: "LastUpdate" is stored
+    HRESULT expected;
+    const wchar_t* lastUpdate;
+    const wchar_t* alwaysUpdate;
+    const wchar_t* displayName;
+    const wchar_t* message;
+  };
+  const Case cases[] = {
+      {0, S_OK, L"2024_01_02_03_04_05", L"TRUE", L"Weather", L"TRUE"},
+      // Nothing recorded yet: the channel has never been updated.
+      {ChannelStore::kNotFound, S_OK, L"", L"TRUE", L"Weather", L"TRUE"},
+      // A real store failure still ends the channel's read-back there: the guide's text stays.
+      {6, 6, L"(null)", L"false", L"(null)", L"(null)"},
+  };
+  for (const Case& c : cases) {
+    store_ = FakeChannelStore();
+    Known("Weather", {{"AlwaysUpdate", "1"}, {"Message", "1"}});
+    if (c.lastUpdateRead == 0) store_.sections["Weather"]["LastUpdate"] = "2024_01_02_03_04_05";
+    if (c.lastUpdateRead > 0) store_.failingReads["Weather/LastUpdate"] = c.lastUpdateRead;
+    WriteGuide("<SERVICE NAME=\"Weather\" TARGET=\"t\" ALWAYSUPDATE=\"false\"/>");
+    const std::string what = std::to_string(c.lastUpdateRead);
+    EXPECT_EQ(Load(), c.expected) << what;
+    EXPECT_EQ(Attribute(0, L"LASTUPDATE"), c.lastUpdate) << what;
+    EXPECT_EQ(Attribute(0, L"ALWAYSUPDATE"), c.alwaysUpdate) << what;
+    EXPECT_EQ(Attribute(0, L"DISPLAYNAME"), c.displayName) << what;
+    EXPECT_EQ(Attribute(0, L"MESSAGE"), c.message) << what;
   }
 }
 

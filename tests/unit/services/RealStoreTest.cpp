@@ -98,5 +98,35 @@ TEST_F(RealStoreTest, LoaderAndChannelStoreAgree) {
   EXPECT_EQ(Stored("Traffic", "BackgroundEnabled"), "0");
 }
 
+TEST_F(RealStoreTest, FreshInstallationLoadsAndKeepsTheUsersSettings) {
+  // Empty, as the service manager creates it before the first load.
+  ASSERT_TRUE(WriteFileText(ChannelFile(), ""));
+  WriteGuide(
+      "<SERVICE NAME=\"Traffic\" TARGET=\"tr\" SOURCE=\"http://bg/tr\"/>\n"
+      "<SERVICE NAME=\"Weather\" TARGET=\"wx\" SOURCE=\"http://bg/wx\" "
+      "ALWAYSUPDATE=\"FALSE\"/>\n");
+  ComPtr<IServices> services;
+  ASSERT_EQ(CServices::CreateWithDependencies({real_, messages_}, nullptr, IID_IServices,
+                                              services.put_void()),
+            S_OK);
+  const Bstr flavor = BstrFromAnsi(flavor_);
+  const Bstr app = BstrFromAnsi(kAppPath);
+  // No channel has been updated yet, so none has a "LastUpdate".
+  ASSERT_EQ(services->Initialize(kVersion, flavor.get(), app.get()), S_OK);
+  EXPECT_EQ(Stored("Weather", "LastUpdate"), "(12)");
+
+  // What the user set since shows after the next load.
+  ASSERT_EQ(real_.writeString("Weather", "AlwaysUpdate", "1", ChannelFile().c_str()), 0);
+  ASSERT_EQ(services->ReloadServices(), S_OK);
+  const ComPtr<IService> weather = Service(services.get(), L"Weather");
+  ASSERT_TRUE(weather);
+  long always = 0;
+  EXPECT_EQ(weather->get_AlwaysUpdate(&always), S_OK);
+  EXPECT_EQ(always, 1);
+  Bstr text;
+  EXPECT_EQ(weather->get_LastUpdate(text.put()), S_OK);
+  EXPECT_EQ(Text(text), L"");
+}
+
 }  // namespace
 }  // namespace rlu::test

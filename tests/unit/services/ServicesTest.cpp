@@ -107,9 +107,8 @@ TEST_F(ServicesTest, InitializeRefusesTextsThatDoNotFitItsFields) {
       {"flavor with a NUL inside", flavor + std::wstring(1, L'\0') + L"x", app, E_INVALIDARG},
       // Fits the field, but names no installed product: no data path, so no guide.
       {"flavor of 32 characters", std::wstring(32, L'f'), app, E_FAIL},
-      // The longest path that fits; the new channel has no last update yet.
-      {"application path of 259 characters", flavor, L"C:\\" + std::wstring(256, L'a'),
-       ChannelStore::kNotFound, 1},
+      // The longest path that fits.
+      {"application path of 259 characters", flavor, L"C:\\" + std::wstring(256, L'a'), S_OK, 1},
   };
   for (const Case& c : cases) {
     const Bstr flavorText(c.flavor.data(), static_cast<UINT>(c.flavor.size()));
@@ -265,13 +264,13 @@ TEST_F(ServicesTest, ProbeUrlsAreTheFirstHttpAndHttpsForegroundSources) {
   EXPECT_TRUE(SUCCEEDED(services_->ReloadServices()));
   EXPECT_EQ(services_->GetHttpFishingURL(again.put()), S_OK);
   EXPECT_TRUE(again.null());
-  // Nor does a guide that can no longer be read: the empty collection names none.
+  // A guide that can no longer be read runs no pass, so the last pass's URLs stay.
   WriteGuide("<SERVICE NAME=\"A\" TARGET=\"t\" SOURCE_FG=\"https://secure.example/\"/>");
   EXPECT_TRUE(SUCCEEDED(services_->ReloadServices()));
   ::DeleteFileA(GuidePath().c_str());
   EXPECT_EQ(services_->ReloadServices(), E_FAIL);
   EXPECT_EQ(services_->GetHttpsFishingURL(again.put()), S_OK);
-  EXPECT_TRUE(again.null());
+  EXPECT_EQ(Text(again), L"https://secure.example/");
   EXPECT_EQ(services_->GetHttpsFishingURL(nullptr), E_POINTER);
 }
 

@@ -1,14 +1,22 @@
-#include "coordination/GlobalStatusWriter.h"
+#include "GlobalStatusWriter.h"
 
 #include <utility>
 
 #include "com/HResult.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
-namespace rlu {
+namespace rld {
+
+using rlu::GlobalStatusBlock;
+using rlu::kStatusSectionSize;
+using rlu::MutexGuard;
+using rlu::RLUpdateGlobalStatus;
+using rlu::StatusObjectNames;
+using rlu::UniqueHandle;
+using rlu::UniqueMappedView;
 
 HRESULT GlobalStatusWriter::Create(const StatusObjectNames& names) noexcept {
-  UniqueHandle mutex = OpenStatusMutex(names.mutex);
+  UniqueHandle mutex = rlu::OpenStatusMutex(names.mutex);
   RLU_RETURN_LAST_ERROR_IF(!mutex);
   // Readers open the section only while holding the mutex, so a new section gets its first whole
   // block before anyone can look at its zeros.
@@ -32,7 +40,7 @@ HRESULT GlobalStatusWriter::Create(const StatusObjectNames& names) noexcept {
 
 HRESULT GlobalStatusWriter::Write(const GlobalStatusBlock& block) noexcept {
   if (!view_) return E_UNEXPECTED;
-  if (!IsWholeStatusBlock(block)) return E_INVALIDARG;
+  if (!rlu::IsWholeStatusBlock(block)) return E_INVALIDARG;
   // After an abandoned wait the whole block is rewritten here, which makes it whole again.
   MutexGuard guard(mutex_.get(), RLUpdateGlobalStatus::kMutexWaitMs);
   if (!guard.owned()) return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
@@ -40,4 +48,4 @@ HRESULT GlobalStatusWriter::Write(const GlobalStatusBlock& block) noexcept {
   return S_OK;
 }
 
-}  // namespace rlu
+}  // namespace rld

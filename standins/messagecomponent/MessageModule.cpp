@@ -1,0 +1,97 @@
+// Entry points of RLMessages.dll: one class, the message center, by its fixed class identifier.
+#include <windows.h>
+
+#include <objbase.h>
+
+#include "CMessageCenter.h"
+#include "com/AnsiText.h"
+#include "com/ComGuard.h"
+#include "com/ModuleLock.h"
+#include "com/ModulePath.h"
+#include "com/RegistryScript.h"
+
+namespace {
+
+const char kScript[] = R"(HKLM
+{
+  NoRemove Software
+  {
+    NoRemove Classes
+    {
+      NoRemove CLSID
+      {
+        ForceRemove %CLSID% = s 'RLMessages MessageCenter Class'
+        {
+          InprocServer32 = s '%MODULE%'
+          {
+            val ThreadingModel = s 'Both'
+          }
+        }
+      }
+    }
+  }
+})";
+
+class MessageCenterFactory final : public rlu::ComObject<MessageCenterFactory, IClassFactory> {
+ public:
+  MessageCenterFactory() = default;
+
+  // IClassFactory:
+  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (outer) return CLASS_E_NOAGGREGATION;
+    return rlm::CMessageCenter::CreateInstance(nullptr, iid, out);
+  }
+  STDMETHODIMP LockServer(BOOL lock) noexcept override {
+    if (lock) {
+      rlu::module::Lock();
+    } else {
+      rlu::module::Unlock();
+    }
+    return S_OK;
+  }
+
+ private:
+  ~MessageCenterFactory() override = default;
+  friend class rlu::ComObject<MessageCenterFactory, IClassFactory>;
+};
+
+HRESULT RunScript(rlu::ScriptMode mode) {
+  wchar_t clsid[40];
+  ::StringFromGUID2(rlu::kMessageComponentClsid, clsid, 40);
+  return rlu::RunRegistryScript(
+      kScript, mode,
+      {{"CLSID", rlu::AnsiFromWide(clsid, ::wcslen(clsid)).str()},
+       {"MODULE", mode == rlu::ScriptMode::Register ? rlu::ThisModulePath() : std::string()}});
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+  if (reason == DLL_PROCESS_ATTACH) ::DisableThreadLibraryCalls(instance);
+  return TRUE;
+}
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (clsid != rlu::kMessageComponentClsid) return CLASS_E_CLASSNOTAVAILABLE;
+  // Named through the base: the factory's own CreateInstance hides the static one.
+  using Base = rlu::ComObject<MessageCenterFactory, IClassFactory>;
+  return Base::CreateInstance(nullptr, iid, out);
+}
+
+STDAPI DllCanUnloadNow() { return rlu::module::LockCount() == 0 ? S_OK : S_FALSE; }
+
+STDAPI DllRegisterServer() {
+  return rlu::ComGuard([] { return RunScript(rlu::ScriptMode::Register); });
+}
+
+STDAPI DllUnregisterServer() {
+  return rlu::ComGuard([] { return RunScript(rlu::ScriptMode::Unregister); });
+}
+
+}  // extern "C"
