@@ -75,6 +75,9 @@ void PrintChannel(const ChannelView& view) {
   std::printf("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
 }
 
+// The service object's code of a description given as a full path or URL.
+constexpr int kFullPath = 2;
+
 int NoCollection(const Output& output, HRESULT hr) {
   return output.Fail(kExitFailed, "the service manager has no channel collection", hr);
 }
@@ -186,11 +189,14 @@ int SetChannel(const OpenProduct& product, const Output& output, const std::stri
     case SettingTarget::DisplayName:
       hr = manager->put_DisplayName(name.get(), rlu::BstrFromAnsi(value).get());
       break;
-    case SettingTarget::HtmlDescription:
-      // A full path or URL: its readers take it as it stands.
-      hr = manager->SetHTMLDescriptionFile(name.get(), rlu::BstrFromAnsi(value).get(),
-                                           Bstr(L"DIR_PATH_FULL").get());
+    case SettingTarget::HtmlDescription: {
+      // A full path or URL: its readers take it as it stands. The channel's service object is
+      // told as well, so that it shows what the store now holds.
+      const Bstr path = rlu::BstrFromAnsi(value);
+      hr = manager->SetHTMLDescriptionFile(name.get(), path.get(), Bstr(L"DIR_PATH_FULL").get());
+      if (SUCCEEDED(hr)) hr = service->put_HTMLDescriptionFile(kFullPath, path.get());
       break;
+    }
     default:
       hr = StoreServiceFlag(manager, service.get(), name.get(), setting->target,
                             flag ? TRUE : FALSE);
@@ -199,13 +205,24 @@ int SetChannel(const OpenProduct& product, const Output& output, const std::stri
   if (FAILED(hr)) {
     return output.Fail(ExitCodeFor(hr), "cannot change " + settingName + " of " + listed, hr);
   }
+  // What the service manager reads now, not what was asked for.
+  const ChannelView view = ReadChannel(manager, service.get());
+  const Json stored = ChannelJson(view)[setting->key];
   if (output.json()) {
     output.Write({{"channel", Utf8(listed)},
                   {"setting", settingName},
-                  {"value", setting->kind == SettingKind::Flag ? Json(flag) : Utf8(value)}});
+                  {"value", stored},
+                  {"guideOwned", setting->guideOwned}});
   } else {
-    std::printf("%s: %s set to %s\n", listed.c_str(), settingName.c_str(),
-                setting->kind == SettingKind::Flag ? YesNo(flag) : value.c_str());
+    std::printf("%s: %s is now %s\n", listed.c_str(), settingName.c_str(),
+                stored.is_boolean() ? YesNo(stored.get<bool>())
+                : setting->target == SettingTarget::DisplayName
+                    ? Ansi(view.displayName.get()).c_str()
+                    : Ansi(view.htmlDescription.get()).c_str());
+    if (setting->guideOwned) {
+      std::printf("(the service guide owns %s: the next start puts the guide's value back)\n",
+                  settingName.c_str());
+    }
   }
   return kExitOk;
 }

@@ -6,13 +6,14 @@ namespace rlsvc {
 namespace {
 
 constexpr ChannelSetting kSettings[] = {
-    {"active", SettingKind::Flag, SettingTarget::Active},
-    {"hidden", SettingKind::Flag, SettingTarget::Hidden},
-    {"foreground", SettingKind::Flag, SettingTarget::Foreground},
-    {"background", SettingKind::Flag, SettingTarget::Background},
-    {"always-update", SettingKind::Flag, SettingTarget::AlwaysUpdate},
-    {"display-name", SettingKind::Text, SettingTarget::DisplayName},
-    {"html-description", SettingKind::Text, SettingTarget::HtmlDescription},
+    {"active", SettingKind::Flag, SettingTarget::Active, "active", false},
+    {"hidden", SettingKind::Flag, SettingTarget::Hidden, "hidden", false},
+    {"foreground", SettingKind::Flag, SettingTarget::Foreground, "foreground", false},
+    {"background", SettingKind::Flag, SettingTarget::Background, "background", false},
+    {"always-update", SettingKind::Flag, SettingTarget::AlwaysUpdate, "alwaysUpdate", false},
+    {"display-name", SettingKind::Text, SettingTarget::DisplayName, "displayName", true},
+    {"html-description", SettingKind::Text, SettingTarget::HtmlDescription, "htmlDescription",
+     false},
 };
 
 // The channel file holds one line per value and the store works in 260-byte buffers.

@@ -23,6 +23,9 @@ struct ChannelSetting {
   const char* name;
   SettingKind kind;
   SettingTarget target;
+  const char* key;  // its key in the JSON of `show`
+  // The service guide owns it: every start of a service manager puts the guide's value back.
+  bool guideOwned;
 };
 
 // The setting of that name; null for none.
