@@ -16,7 +16,7 @@ struct Command {
   size_t fewest;
   size_t most;
   bool needsProduct;
-  bool updateOptions;
+  bool updateOptions;  // --install and --timeout
 };
 
 constexpr size_t kAny = SIZE_MAX;
@@ -27,6 +27,7 @@ constexpr Command kCommands[] = {
     {"set", 3, 3, true, false},       {"status", 0, 0, true, false},
     {"update", 1, kAny, true, true},  {"install", 0, 0, true, false},
     {"cancel", 0, 0, true, false},    {"reset", 1, 1, true, false},
+    {"lock", 1, 1, true, false},
 };
 
 // The configuration store names products 6 to 40; a flavor is a registry key name of at most 31
@@ -35,6 +36,8 @@ constexpr long kFirstVersion = 6;
 constexpr long kLastVersion = 40;
 constexpr size_t kLongestFlavor = 31;
 constexpr size_t kLongestPath = 259;
+// How long `lock` holds its lock unless told otherwise.
+constexpr unsigned long kLockSeconds = 3600;
 
 const Command* FindCommand(std::string_view name) {
   for (const Command& command : kCommands) {
@@ -99,6 +102,9 @@ const char kUsage[] =
     "  install                       install what is pending\n"
     "  cancel                        cancel the running update\n"
     "  reset CHANNEL                 reset a channel in the update agent\n"
+    "  lock CHANNEL                  hold the lock on the channel's download folder until\n"
+    "                                Ctrl+C or --timeout (default 3600 s); the lock goes\n"
+    "                                when rlsvc ends\n"
     "\n"
     "the product (every command but products and describe):\n"
     "  --product VERSION/FLAVOR      an installation as `rlsvc products` lists it\n"
@@ -111,8 +117,8 @@ const char kUsage[] =
     "                                per line per event, then a summary); errors as JSON on\n"
     "                                stderr\n"
     "  --install                     update: install what is pending after a successful run\n"
-    "  --timeout SECONDS             update: give up (and cancel the update) after this long;\n"
-    "                                default 600\n"
+    "  --timeout SECONDS             update: give up (and cancel the update) after this long,\n"
+    "                                default 600; lock: release the lock after this long\n"
     "  -h, --help, /?                this text\n"
     "\n"
     "Ctrl+C during update cancels the update and waits for the update agent to stop.\n"
@@ -231,10 +237,13 @@ bool ParseCommandLine(const std::vector<std::string>& words, Options* options, s
     *error = options->command + ": wrong number of arguments";
     return false;
   }
-  if (!command->updateOptions && (options->install || seen.timeout)) {
-    *error = "--install and --timeout belong to update";
+  const bool lock = options->command == "lock";
+  if ((!command->updateOptions && options->install) ||
+      (!command->updateOptions && !lock && seen.timeout)) {
+    *error = "--install belongs to update, --timeout to update and lock";
     return false;
   }
+  if (lock && !seen.timeout) options->timeoutSeconds = kLockSeconds;
   if (!command->needsProduct) {
     if (seen.product || seen.version || seen.flavor || options->app) {
       *error = options->command + " takes no product";

@@ -10,6 +10,7 @@
 #include "ChannelCommands.h"
 #include "CommandLine.h"
 #include "Describe.h"
+#include "LockCommand.h"
 #include "Outcome.h"
 #include "Output.h"
 #include "Product.h"
@@ -55,6 +56,9 @@ int RunProductCommand(const Options& options, const Output& output) {
   if (command == "install") return InstallPending(product, output);
   if (command == "cancel") return CancelUpdates(product, output);
   if (command == "reset") return ResetChannel(product, output, arguments[0]);
+  if (command == "lock") {
+    return HoldChannelLock(product, output, arguments[0], options.timeoutSeconds);
+  }
   return Update(product, output, {arguments, options.install, options.timeoutSeconds});
 }
 

@@ -62,6 +62,7 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
       installation_.with({"update", "RLTax", "NoSuchChannel"}),
       installation_.with({"reset", "NoSuchChannel"}),
       installation_.with({"show", "RLTax", "--timeout", "5"}),
+      installation_.with({"lock", "RLTax", "--install"}),
       installation_.with({"update", "RLTax", "--timeout", "soon"}),
       installation_.with({"channels", "--bogus"}),
       installation_.with({"channels", "--product", "26/" + flavor}),
@@ -162,6 +163,27 @@ TEST_F(RlsvcTest, AProductThatIsNotThereExitsThreeNamingWhereItLooked) {
   EXPECT_EQ(run.exitCode, 3);
   EXPECT_NE(run.err.find(installation_.guideFile()), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(installation_.dataPath()), std::string::npos) << run.err;
+}
+
+TEST_F(RlsvcTest, LockHoldsTheChannelsDownloadFolderUntilItEnds) {
+  ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
+  const std::string folder = installation_.dataPath() + "Components\\DownloadRL26\\";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA((folder + "RLTax").c_str(), nullptr));
+
+  RunningTool holder(installation_.with({"lock", "RLTax", "--timeout", "3"}));
+  ASSERT_TRUE(holder.WaitForOutput("Ctrl+C releases it", 30000));
+  const ToolResult second = RunTool(installation_.with({"lock", "rltax", "--timeout", "1"}));
+  EXPECT_EQ(second.exitCode, 4) << second.out << second.err;
+  const ToolResult held = holder.Finish();
+  EXPECT_EQ(held.exitCode, 0) << held.err;
+  EXPECT_NE(held.out.find("RLTax released"), std::string::npos) << held.out;
+
+  const ToolResult after =
+      RunTool(installation_.with({"lock", "RLTax", "--timeout", "1", "--json"}));
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(Document(after)["folder"], folder + "RLTax\\");
+  EXPECT_EQ(RunTool(installation_.with({"lock", "RLPayroll"})).exitCode, 1);
 }
 
 TEST(RlsvcProducts, ListsEveryInstallationOfThePrefix) {

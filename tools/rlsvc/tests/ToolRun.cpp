@@ -32,6 +32,7 @@ constexpr char kGuide[] =
     "</SERVICEGUIDE>\n";
 
 constexpr DWORD kRunDeadlineMs = 90000;
+constexpr DWORD kOutputPollMs = 50;
 
 // Quoted for CommandLineToArgv and the C runtime: backslashes before a quote are doubled.
 std::string Quote(const std::string& argument) {
@@ -60,43 +61,67 @@ rlu::UniqueFileHandle CaptureFile(const std::string& path) {
 }  // namespace
 
 ToolResult RunTool(const std::vector<std::string>& arguments) {
-  ToolResult result;
-  const rlu::test::TempDir capture;
-  std::string commandLine = Quote(rlu::ThisModuleFolder() + "rlsvc.exe");
-  for (const std::string& argument : arguments) commandLine += " " + Quote(argument);
-  {
-    const rlu::UniqueFileHandle out = CaptureFile(capture.file("out.txt"));
-    const rlu::UniqueFileHandle err = CaptureFile(capture.file("err.txt"));
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    const rlu::UniqueFileHandle in(
-        ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
-    EXPECT_TRUE(out && err && in);
-    if (!out || !err || !in) return result;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in.get();
-    startup.hStdOutput = out.get();
-    startup.hStdError = err.get();
-    PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                          &startup, &info)) {
-      ADD_FAILURE() << "cannot run " << commandLine;
-      return result;
+  return RunningTool(arguments).Finish();
+}
+
+RunningTool::RunningTool(const std::vector<std::string>& arguments)
+    : commandLine_(Quote(rlu::ThisModuleFolder() + "rlsvc.exe")) {
+  for (const std::string& argument : arguments) commandLine_ += " " + Quote(argument);
+  const rlu::UniqueFileHandle out = CaptureFile(capture_.file("out.txt"));
+  const rlu::UniqueFileHandle err = CaptureFile(capture_.file("err.txt"));
+  SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+  const rlu::UniqueFileHandle in(
+      ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
+  EXPECT_TRUE(out && err && in);
+  if (!out || !err || !in) return;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = err.get();
+  PROCESS_INFORMATION info{};
+  if (!::CreateProcessA(nullptr, commandLine_.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                        &startup, &info)) {
+    ADD_FAILURE() << "cannot run " << commandLine_;
+    return;
+  }
+  process_.reset(info.hProcess);
+  const rlu::UniqueHandle thread(info.hThread);
+}
+
+RunningTool::~RunningTool() {
+  if (process_) ::TerminateProcess(process_.get(), 1);
+}
+
+bool RunningTool::WaitForOutput(const std::string& text, DWORD deadlineMs) const {
+  const ULONGLONG deadline = ::GetTickCount64() + deadlineMs;
+  for (;;) {
+    if (rlu::test::ReadFileText(capture_.file("out.txt")).find(text) != std::string::npos) {
+      return true;
     }
-    const rlu::UniqueHandle process(info.hProcess);
-    const rlu::UniqueHandle thread(info.hThread);
-    if (::WaitForSingleObject(process.get(), kRunDeadlineMs) != WAIT_OBJECT_0) {
-      ::TerminateProcess(process.get(), 1);
-      ADD_FAILURE() << commandLine << " did not end";
-    } else {
-      DWORD code = 0;
-      ::GetExitCodeProcess(process.get(), &code);
-      result.exitCode = static_cast<long>(code);
+    if (!process_ || ::GetTickCount64() >= deadline ||
+        ::WaitForSingleObject(process_.get(), kOutputPollMs) == WAIT_OBJECT_0) {
+      return rlu::test::ReadFileText(capture_.file("out.txt")).find(text) != std::string::npos;
     }
   }
-  result.out = rlu::test::ReadFileText(capture.file("out.txt"));
-  result.err = rlu::test::ReadFileText(capture.file("err.txt"));
+}
+
+ToolResult RunningTool::Finish() {
+  ToolResult result;
+  if (process_) {
+    if (::WaitForSingleObject(process_.get(), kRunDeadlineMs) != WAIT_OBJECT_0) {
+      ::TerminateProcess(process_.get(), 1);
+      ADD_FAILURE() << commandLine_ << " did not end";
+    } else {
+      DWORD code = 0;
+      ::GetExitCodeProcess(process_.get(), &code);
+      result.exitCode = static_cast<long>(code);
+    }
+    process_.reset();
+  }
+  result.out = rlu::test::ReadFileText(capture_.file("out.txt"));
+  result.err = rlu::test::ReadFileText(capture_.file("err.txt"));
   return result;
 }
 

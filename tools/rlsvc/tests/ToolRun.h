@@ -11,6 +11,7 @@
 
 #include "ScratchRegistry.h"
 #include "TempDir.h"
+#include "com/Handles.h"
 
 namespace rlsvc::test {
 
@@ -20,8 +21,27 @@ struct ToolResult {
   std::string err;
 };
 
-// Runs rlsvc with the arguments (each quoted as the C runtime splits them).
+// Runs rlsvc with the arguments (each quoted as the C runtime splits them) and waits for its end.
 ToolResult RunTool(const std::vector<std::string>& arguments);
+
+// rlsvc started and left running.
+class RunningTool {
+ public:
+  explicit RunningTool(const std::vector<std::string>& arguments);
+  ~RunningTool();
+  RunningTool(const RunningTool&) = delete;
+  RunningTool& operator=(const RunningTool&) = delete;
+
+  // True once its stdout holds the text; false when it ended or the deadline passed first.
+  bool WaitForOutput(const std::string& text, DWORD deadlineMs) const;
+  // Waits for its end (a run that does not end fails the test and is ended).
+  ToolResult Finish();
+
+ private:
+  rlu::test::TempDir capture_;
+  std::string commandLine_;
+  rlu::UniqueHandle process_;
+};
 
 // Each line of the text parsed as JSON; a line that is not JSON fails the test.
 std::vector<nlohmann::json> JsonLines(const std::string& text);
