@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kExitOk;
   }
-  const Output output(options.json);
+  // A bad command line is reported as JSON too when --json is anywhere on it.
+  bool json = options.json;
+  for (const std::string& word : words) json = json || word == "--json";
+  const Output output(json);
   if (!valid) {
     output.Fail(kExitUsage, error + " (rlsvc --help lists the commands)");
     return kExitUsage;

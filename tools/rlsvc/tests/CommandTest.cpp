@@ -84,6 +84,9 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
 TEST_F(RlsvcTest, ErrorsAreJsonOnStderrWithTheirExitCode) {
   const ToolResult run =
       RunTool(installation_.with({"set", "RLTax", "always-update", "maybe", "--json"}));
+  const ToolResult early = RunTool({"--bogus", "--json"});
+  EXPECT_EQ(early.exitCode, 2);
+  ASSERT_EQ(JsonLines(early.err).size(), 1u) << early.err;
   EXPECT_EQ(run.exitCode, 2);
   const std::vector<json> lines = JsonLines(run.err);
   ASSERT_EQ(lines.size(), 1u) << run.err;
@@ -207,9 +210,9 @@ TEST(RlsvcProducts, ListsEveryInstallationOfThePrefix) {
   }
   EXPECT_EQ(found, 2) << run.out;
 
-  // The name `products` prints opens the installation.
-  const ToolResult show =
-      RunTool({"show", "RLTax", "--product", "27/" + second.flavor(), "--app", kAppPath});
+  // The name `products` prints opens the installation, without an application folder when the
+  // registry names no executable.
+  const ToolResult show = RunTool({"show", "RLTax", "--product", "27/" + second.flavor()});
   EXPECT_EQ(show.exitCode, 0) << show.err;
 }
 
