@@ -91,7 +91,7 @@ void PrintAgentStatus(const Output& output, IServiceManager* manager) {
               status["channel"].get<std::string>().c_str(), busy ? "busy" : "idle");
 }
 
-// What NewData and InstallPending say for each channel.
+// What NewData and InstallPending say for each channel (and, in JSON, its error code).
 Json Pending(const Output& output, IServiceManager* manager,
              const std::vector<std::string>& channels) {
   Json list = Json::array();
@@ -99,13 +99,16 @@ Json Pending(const Output& output, IServiceManager* manager,
     const Bstr name = rlu::BstrFromAnsi(channel);
     Bstr date;
     long pending = 0;
+    int error = 0;
     manager->NewData(name.get(), date.put());
     manager->InstallPending(name.get(), &pending);
+    manager->Error(name.get(), &error);
     output.Text("  %-10s new data: %-20s install pending: %s\n", channel.c_str(),
                 date.empty() ? "none" : Ansi(date.get()).c_str(), pending ? "yes" : "no");
     list.push_back({{"channel", Utf8(channel)},
                     {"newData", date.empty() ? Json(nullptr) : Utf8(date.get())},
-                    {"installPending", pending != 0}});
+                    {"installPending", pending != 0},
+                    {"error", error}});
   }
   return list;
 }
