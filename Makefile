@@ -19,11 +19,11 @@ configure: $(BUILD)/build.ninja
 build: bootstrap configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A test that fails is run once more: Wine now and then fails to start a program at all (no
-# output, or a loader assertion at exit). A real fault fails both runs.
+# Every test runs once. Only a program that failed without printing anything (Wine now and then
+# fails to get one going) is started again, by scripts/wine-run; the summary at the end lists it.
 test: build
-	scripts/with-wine ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 120 \
-	    --repeat until-pass:2
+	WINEPREFIX=$(abspath $(BUILD))/wine scripts/run-tests $(BUILD) -j $(JOBS) --output-on-failure \
+	    --timeout 120
 
 demo: build
 	WINEPREFIX=$(abspath $(BUILD))/demo-wine scripts/with-wine scripts/demo $(BUILD)
@@ -33,4 +33,4 @@ clean:
 
 # Benchmarks print each result beside a floor measured in the same run.
 bench: build
-	scripts/with-wine scripts/run-benchmarks $(BUILD)
+	WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)

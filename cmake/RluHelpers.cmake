@@ -1,5 +1,6 @@
-# widl with Wine's IDL folder (for oaidl.idl and friends) and stdole2.tlb for importlib.
-set(RLU_WIDL ${CMAKE_IDL_COMPILER} -m64 -I/usr/include/wine/wine/windows
+# widl with Wine's IDL folder (for oaidl.idl and friends) and stdole2.tlb for importlib, through a
+# wrapper that drops its one known false warning.
+set(RLU_WIDL ${CMAKE_CURRENT_LIST_DIR}/widl-quiet ${CMAKE_IDL_COMPILER} -m64 -I/usr/include/wine/wine/windows
              -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 
 # Adds every direct subfolder of DIR that has a CMakeLists.txt, so a new folder needs no edit here.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kServices = 1000;
+int g_services = 1000;
 const wchar_t* const kAttributes[] = {
     L"NAME",   L"FREQUENCY",        L"SOURCE",           L"UPDATEDIR",
     L"TARGET", L"SOURCE_FG",        L"UPDATEDIR_FG",     L"ACTIVE",
@@ -24,7 +24,7 @@ const wchar_t* const kAttributes[] = {
 
 std::string GuideText() {
   std::string xml = "<?xml version=\"1.0\"?>\r\n<SERVICEGUIDE VERSION=\"3\">\r\n";
-  for (int i = 0; i < kServices; ++i) {
+  for (int i = 0; i < g_services; ++i) {
     const std::string n = std::to_string(i);
     xml += "  <SERVICE NAME=\"Chan" + n + "\" FREQUENCY=\"" + std::to_string(i % 48) +
            "\" SOURCE=\"http://updates.example/bg/" + n + "\" UPDATEDIR=\"Chan" + n +
@@ -115,18 +115,22 @@ size_t LoadAndWalkRaw(const std::wstring& path, const RawNames& names) {
 // Best times of two pieces of work measured in alternating rounds, so load from the rest of the
 // machine falls on both alike.
 template <typename Ours, typename Floor>
-void Compare(const char* what, Ours&& ours, const char* floorWhat, Floor&& floor) {
+void Compare(const char* what, Ours&& ours, const char* floorWhat, Floor&& floor,
+             const char* goal) {
   double bestOurs = 1e300, bestFloor = 1e300;
-  for (int round = 0; round < 7; ++round) {
+  const int rounds = rlu::bench::OnceOnly() ? 1 : 7;
+  for (int round = 0; round < rounds; ++round) {
     bestOurs = std::min(bestOurs, rlu::bench::Measure(ours, 1));
     bestFloor = std::min(bestFloor, rlu::bench::Measure(floor, 1));
   }
-  rlu::bench::Report(what, bestOurs, floorWhat, bestFloor);
+  rlu::bench::Report(what, bestOurs, floorWhat, bestFloor, goal);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  rlu::bench::ParseArguments(argc, argv);
+  if (rlu::bench::OnceOnly()) g_services = 10;
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   int exitCode = 0;
   wchar_t folder[MAX_PATH];
@@ -146,19 +150,19 @@ int main() {
       std::printf("the two walks disagree: %zu attribute characters against %zu\n", wrapped, raw);
       exitCode = 1;
     } else {
-      std::printf("guide of %d services, %zu attribute characters read per walk\n", kServices, raw);
+      std::printf("guide of %d services, %zu attribute characters read per walk\n", g_services,
+                  raw);
       Compare(
           "load + walk, wrappers", [&] { LoadAndWalkWrapped(path); }, "load + walk, raw MSXML",
-          [&] { LoadAndWalkRaw(path, names); });
+          [&] { LoadAndWalkRaw(path, names); }, "<= 1.2");
 
       CXMLDOMDocument doc;
       const rlu::ComPtr<IXMLDOMDocument> rawDoc = LoadRaw(path);
       if (doc.init() && doc.load(path.c_str()) && rawDoc) {
         Compare(
             "walk only, wrappers", [&] { WalkWrapped(doc); }, "walk only, raw MSXML",
-            [&] { WalkRaw(rawDoc.get(), names); });
+            [&] { WalkRaw(rawDoc.get(), names); }, "<= 1.2");
       }
-      std::printf("goal: load + walk through the wrappers at most 1.2x the raw calls\n");
     }
   }
   ::DeleteFileW(path.c_str());

@@ -42,6 +42,14 @@ class ChannelStore {
   virtual int isDownloadShared(const char* file, const char* channel, char* buffer,
                                unsigned size) = 0;
 
+  // CHANNEL_BeginUpdate / CHANNEL_EndUpdate, which older libraries lack: between them the
+  // calling thread holds the file, its calls go to one copy in memory, and the end writes the
+  // file once (or, without `commit`, not at all). 0 when begun (or ended); kNoTransactions
+  // when the store has none, and then every call goes to the file by itself.
+  static constexpr int kNoTransactions = -1;
+  virtual int beginUpdate(const char* /*file*/) { return kNoTransactions; }
+  virtual int endUpdate(const char* /*file*/, int /*commit*/) { return kNoTransactions; }
+
   // CHANNEL_Time_t_ToINIStr: the store's text for a time, into kTimeTextSize bytes.
   virtual void timeToText(char* buffer, long long time) = 0;
   // CHANNEL_Bool_String: a stored boolean read back.

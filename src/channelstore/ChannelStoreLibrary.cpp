@@ -13,6 +13,7 @@ namespace {
 constexpr int kUnavailable = -1;
 
 static_assert(kChannelNotFound == ChannelStore::kNotFound);
+static_assert(kUnavailable == ChannelStore::kNoTransactions);
 static_assert(RLUCHANNEL_TIME_TEXT_SIZE == ChannelStore::kTimeTextSize);
 
 class ChannelStoreLibrary final : public ChannelStore {
@@ -36,6 +37,9 @@ class ChannelStoreLibrary final : public ChannelStore {
     bind(isShared_, "CHANNEL_IsDownloadShared");
     bind(timeToText_, "CHANNEL_Time_t_ToINIStr");
     bind(boolString_, "CHANNEL_Bool_String");
+    // Optional: a library without them works call by call.
+    bind(beginUpdate_, "CHANNEL_BeginUpdate");
+    bind(endUpdate_, "CHANNEL_EndUpdate");
   }
 
   void initialize() override {
@@ -76,6 +80,12 @@ class ChannelStoreLibrary final : public ChannelStore {
                        unsigned size) override {
     return isShared_ ? isShared_(file, channel, buffer, size) : 0;
   }
+  int beginUpdate(const char* file) override {
+    return beginUpdate_ && endUpdate_ ? beginUpdate_(file) : kNoTransactions;
+  }
+  int endUpdate(const char* file, int commit) override {
+    return beginUpdate_ && endUpdate_ ? endUpdate_(file, commit) : kNoTransactions;
+  }
   void timeToText(char* buffer, long long time) override {
     if (timeToText_) {
       timeToText_(buffer, time);
@@ -110,6 +120,8 @@ class ChannelStoreLibrary final : public ChannelStore {
   decltype(::CHANNEL_IsDownloadShared)* isShared_ = nullptr;
   decltype(::CHANNEL_Time_t_ToINIStr)* timeToText_ = nullptr;
   decltype(::CHANNEL_Bool_String)* boolString_ = nullptr;
+  decltype(::CHANNEL_BeginUpdate)* beginUpdate_ = nullptr;
+  decltype(::CHANNEL_EndUpdate)* endUpdate_ = nullptr;
 };
 
 }  // namespace

@@ -22,10 +22,14 @@ enum RLUChannelResult : int {
   kChannelTooLong = 5,
   // The new file could not be written or could not replace the old one, which is unchanged.
   kChannelWriteFailed = 6,
-  // Another writer held the file for longer than the store waits.
+  // Another writer held the file for longer than the store waits, or a transaction outlived
+  // its time limit (CHANNEL_BeginUpdate).
   kChannelBusy = 7,
   // Out of memory, or a system object the store needs could not be made.
   kChannelInternalError = 8,
+  // A transaction ended with a commit after an inner level of it had given up; nothing was
+  // written.
+  kChannelAborted = 9,
   // No such key or section; the default was copied. Callers read it as "no value recorded".
   kChannelNotFound = 12,
 };
@@ -54,5 +58,14 @@ RLUCHANNEL_API int CHANNEL_SetChannelAttribute(const char* file, const char* cha
                                                const char* value);
 RLUCHANNEL_API int CHANNEL_IsDownloadShared(const char* file, const char* channel, char* buffer,
                                             unsigned int size);
+// A transaction on one file: from CHANNEL_BeginUpdate until CHANNEL_EndUpdate the calling
+// thread holds the file's writer lock, its reads and writes of the file go to one copy in
+// memory, and the end replaces the file once (a `commit` of 0 leaves the file as it was). Other
+// threads and processes see the file as it was until the end; other writers wait for it.
+// Transactions nest; only the outermost end writes. A transaction held longer than five
+// seconds gives the lock up: its further calls and its end answer kChannelBusy and nothing of
+// it is written. Older libraries lack both functions.
+RLUCHANNEL_API int CHANNEL_BeginUpdate(const char* file);
+RLUCHANNEL_API int CHANNEL_EndUpdate(const char* file, int commit);
 RLUCHANNEL_API void CHANNEL_Time_t_ToINIStr(char* buffer, long long time);
 RLUCHANNEL_API int CHANNEL_Bool_String(const char* text);

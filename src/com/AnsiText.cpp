@@ -1,26 +1,48 @@
 #include "com/AnsiText.h"
 
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <new>
 
 namespace rlu {
+namespace {
+
+// The text in the thread's code page, when that code page can carry it exactly. Windows maps
+// what it cannot carry to a best-fit look-alike or the default character without failing, and
+// the flags that forbid this are refused for some code pages (UTF-8 among them); a round trip
+// catches every such loss the same way in every code page.
+bool ExactAnsi(const wchar_t* text, size_t length, std::string* out) {
+  out->clear();
+  if (length == 0) return true;
+  if (std::wmemchr(text, L'\0', length) || length > INT_MAX / 4) return false;
+  const int wideLength = static_cast<int>(length);
+  const int needed =
+      ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return false;
+  out->assign(static_cast<size_t>(needed), '\0');
+  if (::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, out->data(), needed, nullptr,
+                            nullptr) != needed) {
+    return false;
+  }
+  const int back = ::MultiByteToWideChar(CP_THREAD_ACP, 0, out->data(), needed, nullptr, 0);
+  if (back != wideLength) return false;
+  std::wstring again(length, L'\0');
+  ::MultiByteToWideChar(CP_THREAD_ACP, 0, out->data(), needed, again.data(), back);
+  return std::wmemcmp(again.data(), text, length) == 0;
+}
+
+}  // namespace
 
 AnsiString AnsiFromWide(const wchar_t* text, size_t length) {
-  if (length == 0) return AnsiString(std::string());
-  // Twice the length covers every double-byte code page; ask Windows when that is not enough.
-  std::string out(length * 2 + 2, '\0');
-  int written = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), out.data(),
-                                      static_cast<int>(out.size()), nullptr, nullptr);
-  if (written == 0) {
-    const int needed = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length),
-                                             nullptr, 0, nullptr, nullptr);
-    if (needed <= 0) return AnsiString(std::string());
-    out.assign(static_cast<size_t>(needed), '\0');
-    written = ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, static_cast<int>(length), out.data(),
-                                    needed, nullptr, nullptr);
-  }
-  out.resize(static_cast<size_t>(written));
+  std::string out;
+  if (!ExactAnsi(text, length, &out)) throw UnrepresentableText();
   return AnsiString(std::move(out));
+}
+
+bool IsAnsiRepresentable(const wchar_t* text, size_t length) {
+  std::string out;
+  return ExactAnsi(text, length, &out);
 }
 
 Bstr BstrFromAnsi(const char* text) {
@@ -33,6 +55,11 @@ Bstr BstrFromAnsi(const char* text) {
   if (result.null()) throw std::bad_alloc();
   ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, result.get(), wide);
   return result;
+}
+
+std::wstring WideFromAnsi(const std::string& text) {
+  const Bstr wide = BstrFromAnsi(text);
+  return std::wstring(wide.get(), wide.length());
 }
 
 }  // namespace rlu

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "com/Bstr.h"
+#include "com/UnrepresentableText.h"
 
 namespace rlu {
 
@@ -28,12 +29,17 @@ class AnsiString {
   bool null_ = true;
 };
 
-// Throws std::bad_alloc when memory runs out.
+// The exact ANSI form of the text: throws UnrepresentableText when there is none (see there),
+// std::bad_alloc when memory runs out. Never maps a character to a look-alike.
 AnsiString AnsiFromWide(const wchar_t* text, size_t length);
 inline AnsiString AnsiFromBstr(BSTR text) {
   return text ? AnsiFromWide(text, ::SysStringLen(text)) : AnsiString();
 }
+// Whether AnsiFromWide would succeed, for callers that skip such text rather than fail.
+bool IsAnsiRepresentable(const wchar_t* text, size_t length);
+
 Bstr BstrFromAnsi(const char* text);
 inline Bstr BstrFromAnsi(const std::string& text) { return BstrFromAnsi(text.c_str()); }
+std::wstring WideFromAnsi(const std::string& text);
 
 }  // namespace rlu

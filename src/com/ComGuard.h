@@ -6,6 +6,8 @@
 
 #include <new>
 
+#include "com/UnrepresentableText.h"
+
 namespace rlu {
 
 template <typename Body>
@@ -14,6 +16,9 @@ HRESULT ComGuard(Body&& body) noexcept {
     return body();
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
+  } catch (const UnrepresentableText&) {
+    // A name or path the caller gave that the system's ANSI text cannot carry unchanged.
+    return E_INVALIDARG;
   } catch (...) {
     return E_UNEXPECTED;
   }

@@ -9,6 +9,29 @@
 namespace rlu {
 namespace {
 
+// Script text is UTF-8 (the stored scripts are plain ASCII); the registry is written through its
+// wide functions, so a module path of any language arrives unchanged.
+bool Utf8FromWide(const std::wstring& text, std::string* out) {
+  out->clear();
+  if (text.empty()) return true;
+  const int length = static_cast<int>(text.size());
+  const int needed = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length,
+                                           nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return false;
+  out->assign(static_cast<size_t>(needed), '\0');
+  return ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), length, out->data(),
+                               needed, nullptr, nullptr) == needed;
+}
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int length = static_cast<int>(text.size());
+  const int needed = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
+  std::wstring out(static_cast<size_t>(needed > 0 ? needed : 0), L'\0');
+  if (needed > 0) ::MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), needed);
+  return out;
+}
+
 struct Token {
   std::string text;
   bool quoted = false;
@@ -50,8 +73,9 @@ bool Substitute(const std::string& raw, const ScriptReplacements& replacements, 
       *out += '%';
     } else {
       const auto found = replacements.find(name);
-      if (found == replacements.end()) return false;
-      *out += found->second;
+      std::string text;
+      if (found == replacements.end() || !Utf8FromWide(found->second, &text)) return false;
+      *out += text;
     }
     i = end;
   }
@@ -191,18 +215,21 @@ HRESULT FromStatus(LSTATUS status) {
   return status == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
-HRESULT SetString(HKEY key, const char* name, const std::string& text) {
-  return FromStatus(::RegSetValueExA(key, name, 0, REG_SZ,
-                                     reinterpret_cast<const BYTE*>(text.c_str()),
-                                     static_cast<DWORD>(text.size() + 1)));
+HRESULT SetString(HKEY key, const std::string* name, const std::string& text) {
+  const std::wstring wideName = name ? Wide(*name) : std::wstring();
+  const std::wstring value = Wide(text);
+  return FromStatus(::RegSetValueExW(key, name ? wideName.c_str() : nullptr, 0, REG_SZ,
+                                     reinterpret_cast<const BYTE*>(value.c_str()),
+                                     static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))));
 }
 
 HRESULT DeleteTree(HKEY parent, const std::string& name) {
-  const LSTATUS status = ::RegDeleteTreeA(parent, name.c_str());
+  const std::wstring wideName = Wide(name);
+  const LSTATUS status = ::RegDeleteTreeW(parent, wideName.c_str());
   if (status == ERROR_FILE_NOT_FOUND) return S_OK;
   if (status != ERROR_SUCCESS) return FromStatus(status);
   // RegDeleteTree empties the key; the key itself still has to go.
-  const LSTATUS removed = ::RegDeleteKeyA(parent, name.c_str());
+  const LSTATUS removed = ::RegDeleteKeyW(parent, wideName.c_str());
   return removed == ERROR_FILE_NOT_FOUND ? S_OK : FromStatus(removed);
 }
 
@@ -214,15 +241,15 @@ HRESULT RegisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
     }
     UniqueRegKey opened;
     const HRESULT created =
-        FromStatus(::RegCreateKeyExA(parent, key.name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE,
-                                     nullptr, opened.put(), nullptr));
+        FromStatus(::RegCreateKeyExW(parent, Wide(key.name).c_str(), 0, nullptr, 0,
+                                     KEY_READ | KEY_WRITE, nullptr, opened.put(), nullptr));
     if (FAILED(created)) return created;
     if (key.defaultText) {
       const HRESULT set = SetString(opened.get(), nullptr, *key.defaultText);
       if (FAILED(set)) return set;
     }
     for (const ScriptValue& value : key.values) {
-      const HRESULT set = SetString(opened.get(), value.name.c_str(), value.text);
+      const HRESULT set = SetString(opened.get(), &value.name, value.text);
       if (FAILED(set)) return set;
     }
     const HRESULT children = RegisterKeys(opened.get(), key.children);
@@ -240,7 +267,7 @@ HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
     }
     UniqueRegKey opened;
     const LSTATUS status =
-        ::RegOpenKeyExA(parent, key.name.c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
+        ::RegOpenKeyExW(parent, Wide(key.name).c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) continue;
     if (status != ERROR_SUCCESS) return FromStatus(status);
     const HRESULT children = UnregisterKeys(opened.get(), key.children);

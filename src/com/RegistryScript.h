@@ -17,6 +17,8 @@
 // Registering creates every key and value (ForceRemove first deletes the key with everything
 // below it). Unregistering deletes every key the script names, except NoRemove keys, whose
 // children are visited instead. %NAME% is replaced from the given table, %% stands for %.
+// The script is UTF-8 text and the registry is written through its wide functions, so key names
+// and values (a module path in any language) arrive exactly as given.
 #pragma once
 
 #include <windows.h>
@@ -26,7 +28,7 @@
 
 namespace rlu {
 
-using ScriptReplacements = std::map<std::string, std::string>;
+using ScriptReplacements = std::map<std::string, std::wstring>;
 // Where the script's root names (HKCR, HKCU, HKLM, ...) lead; tests point them at scratch keys.
 using ScriptRoots = std::map<std::string, HKEY>;
 

@@ -8,7 +8,6 @@
 
 #include "ObjectMap.h"
 #include "RLUServiceMgr_h.h"
-#include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
@@ -44,21 +43,21 @@ HRESULT LoadScript(HINSTANCE instance, UINT id, std::string* script) {
   return S_OK;
 }
 
-std::string ClsidText(REFCLSID clsid) {
+std::wstring ClsidText(REFCLSID clsid) {
   wchar_t text[40];
   ::StringFromGUID2(clsid, text, 40);
-  return AnsiFromWide(text, ::wcslen(text)).str();
+  return text;
 }
 
 HRESULT RunScripts(HINSTANCE instance, const std::wstring& path, ScriptMode mode) {
-  const std::string modulePath = AnsiFromWide(path.c_str(), path.size()).str();
+  // The wide path as it is: the registry takes it through its wide functions, so the module
+  // registers from a folder in any language.
   HRESULT first = S_OK;
   for (const ObjectMapEntry& entry : ObjectMap()) {
     std::string script;
     HRESULT hr = LoadScript(instance, entry.registryScript, &script);
     if (SUCCEEDED(hr)) {
-      hr = RunRegistryScript(script, mode,
-                             {{"MODULE", modulePath}, {"CLSID", ClsidText(*entry.clsid)}});
+      hr = RunRegistryScript(script, mode, {{"MODULE", path}, {"CLSID", ClsidText(*entry.clsid)}});
     }
     // Registration stops at the first failing class; unregistration removes what it can.
     if (FAILED(hr)) {

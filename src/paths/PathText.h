@@ -37,8 +37,11 @@ class PathText {
 // The text, when it is NUL-terminated within `size` bytes, otherwise null.
 const char* TerminatedText(const char* buffer, std::size_t size) noexcept;
 
-// True for a name that is exactly one plain component of a path: not empty, no "\", "/" or ":",
-// and neither "." nor "..". Anything else would let a name point outside its base folder.
+// True for a name that is exactly one plain folder or file name of its own: not empty, none of
+// <>:"/\|?* nor a control character, no dot or space at the end, and no device name (CON, PRN,
+// AUX, NUL, COM1-9, LPT1-9, with any extension, in any case). Anything else would let the name
+// point outside its base folder, at a device, or at another name's folder. Every channel name
+// that goes into a path passes this one rule.
 bool IsPlainPathComponent(const char* name) noexcept;
 
 }  // namespace rlu

@@ -23,40 +23,39 @@ const char* Refused(char (&target)[kPathBufferSize]) noexcept {
 
 VerFlavorPaths::VerFlavorPaths() : VerFlavorPaths(ProductionChannelStore()) {}
 
-VerFlavorPaths::VerFlavorPaths(ChannelStore& store) noexcept
-    : store_(store), lock_(::CreateMutexA(nullptr, FALSE, nullptr)) {
+VerFlavorPaths::VerFlavorPaths(ChannelStore& store) noexcept : store_(store) {
   store_.initialize();
 }
 
 VerFlavorPaths::~VerFlavorPaths() { store_.clean(); }
 
 std::uint32_t VerFlavorPaths::GetVersion() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   return version_;
 }
 
 const char* VerFlavorPaths::GetAppPath() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   return appPath_;
 }
 
 const char* VerFlavorPaths::GetChannelFile() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   return channelFile_;
 }
 
 const char* VerFlavorPaths::GetUpdateComponentDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   return updateComponentDir_;
 }
 
 const char* VerFlavorPaths::GetComponentsDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   return componentsDir_;
 }
 
 void VerFlavorPaths::Init(std::uint32_t version, const char* flavor, const char* appPath) noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   version_ = version;
   // A longer flavor is refused as a whole: cut short it would read another flavor's key.
   if (flavor && std::strlen(flavor) <= kMaxFlavorLength) {
@@ -133,7 +132,7 @@ const char* VerFlavorPaths::LookUpCommonFilesDataPath(bool* refused) noexcept {
 }
 
 const char* VerFlavorPaths::GetLogDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   bool refused = false;
   const char* common = LookUpCommonFilesDataPath(&refused);
   PathText folder;
@@ -159,7 +158,7 @@ const char* VerFlavorPaths::GetLogDir() noexcept {
 }
 
 const char* VerFlavorPaths::GetSharedDownloadBaseDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   sharedDownloadBase_[0] = '\0';
   const int answer = store_.isDownloadShared(channelFile_, nullptr, sharedDownloadBase_,
                                              sizeof(sharedDownloadBase_));
@@ -175,7 +174,7 @@ const char* VerFlavorPaths::GetSharedDownloadBaseDir() noexcept {
 }
 
 const char* VerFlavorPaths::GetLocalDownloadBaseDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   // Without a data path the base would be relative to whatever the current folder is.
   if (!dataPath_[0]) return Refused(localDownloadBase_);
   char version[16];
@@ -186,7 +185,7 @@ const char* VerFlavorPaths::GetLocalDownloadBaseDir() noexcept {
 }
 
 const char* VerFlavorPaths::GetDownloadBaseDir() noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   const char* base = GetSharedDownloadBaseDir();
   if (!base) base = GetLocalDownloadBaseDir();
   PathText download;
@@ -203,19 +202,26 @@ const char* VerFlavorPaths::ChannelFolder(const char* base, const char* channel,
 }
 
 const char* VerFlavorPaths::GetChannelDownloadDir(const char* channel) noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   if (!IsPlainPathComponent(channel)) return Refused(channelDownloadDir_);
   return ChannelFolder(GetDownloadBaseDir(), channel, "\\", channelDownloadDir_);
 }
 
+const char* VerFlavorPaths::GetChannelDownloadDirUnder(const char* base,
+                                                       const char* channel) noexcept {
+  RecursiveLock::Guard guard(lock_);
+  if (!IsPlainPathComponent(channel)) return Refused(channelDownloadDir_);
+  return ChannelFolder(base, channel, "\\", channelDownloadDir_);
+}
+
 const char* VerFlavorPaths::GetLocalChannelDownloadDir(const char* channel) noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   if (!IsPlainPathComponent(channel)) return Refused(localChannelDownloadDir_);
   return ChannelFolder(GetLocalDownloadBaseDir(), channel, "\\", localChannelDownloadDir_);
 }
 
 const char* VerFlavorPaths::GetChannelUpdateDir(const char* channel) noexcept {
-  MutexGuard guard(lock_.get(), INFINITE);
+  RecursiveLock::Guard guard(lock_);
   if (!IsPlainPathComponent(channel)) return Refused(channelUpdateDir_);
   DownloadBaseDirStrategy strategy;
   return ChannelFolder(strategy.GetBaseDir(*this, channel), channel, "\\.update\\",

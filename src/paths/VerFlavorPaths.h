@@ -16,6 +16,7 @@
 #include "com/Handles.h"
 #include "paths/LightWeightSharedObject.h"
 #include "paths/PathText.h"
+#include "paths/RecursiveLock.h"
 
 namespace rlu {
 
@@ -58,6 +59,9 @@ class VerFlavorPaths : public LightWeightSharedObject {
   const char* GetDownloadBaseDir() noexcept;
   // Download base + channel + backslash.
   const char* GetChannelDownloadDir(const char* channel) noexcept;
+  // The same under a download base taken from GetDownloadBaseDir before (null gives null): a
+  // pass over many channels asks the channel store for the base once.
+  const char* GetChannelDownloadDirUnder(const char* base, const char* channel) noexcept;
   // Local download base + channel + backslash.
   const char* GetLocalChannelDownloadDir(const char* channel) noexcept;
 
@@ -73,10 +77,8 @@ class VerFlavorPaths : public LightWeightSharedObject {
                                    Buffer& target) noexcept;
 
   ChannelStore& store_;
-  // Held by every operation, without time limit. Operations call each other while holding it,
-  // which a Windows mutex allows its owner. Should creating it fail, the operations still run,
-  // unguarded: the service manager and the services collection use one thread at a time.
-  UniqueHandle lock_;
+  // Held by every operation, without time limit; operations call each other while holding it.
+  RecursiveLock lock_;
   std::uint32_t version_ = 0;
   char flavor_[kMaxFlavorLength + 1] = {};
   Buffer appPath_ = {};

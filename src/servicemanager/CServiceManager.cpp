@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
@@ -90,9 +91,14 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
     // A new channel file is written the way Windows' own profile functions read it. Whether the
     // writes worked shows in the second look at the file.
     store.setUseWindowsProfileFunctions(1);
-    store.setInfo(m_channelFile, kChannelCountInfo, "0");
-    store.setInfo(m_channelFile, kNewFileInfo, "1");
-    store.writeString(kChannelInfo, "DownloadDirectoryShared", "0", m_channelFile);
+    {
+      // Made whole or not at all: a store with transactions writes the new file once.
+      rlu::ChannelStoreTransaction creation(store, m_channelFile);
+      store.setInfo(m_channelFile, kChannelCountInfo, "0");
+      store.setInfo(m_channelFile, kNewFileInfo, "1");
+      store.writeString(kChannelInfo, "DownloadDirectoryShared", "0", m_channelFile);
+      creation.commit();
+    }
     store.setUseWindowsProfileFunctions(0);
     if (::_stat64(m_channelFile, &status) != 0) return false;
   }

@@ -23,6 +23,7 @@
 
 #include "RLDAgent_h.h"
 #include "RLUServiceMgr_h.h"
+#include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
@@ -150,6 +151,11 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   int WriteValue(const char* section, const char* key, const char* value) noexcept;
   // A flag of section "ChannelInfo": true for a non-empty value the store reads as true.
   VARIANT_BOOL ReadChannelInfoFlag(const char* key) noexcept;
+  // Makes `folder` the shared download folder when it passes the shared-folder rule
+  // (E_INVALIDARG otherwise, with nothing written); the store's failure leaves the earlier pair.
+  HRESULT ShareDownloadFolder(const rlu::AnsiString& folder);
+  // The longest ANSI name among the collection's channels; 0 without any.
+  size_t LongestChannelName();
   // The integer value of a key of the channel; 0 when it cannot be read or is empty.
   int ReadNumber(const char* channel, const char* key) noexcept;
   // AgentEventHandler:

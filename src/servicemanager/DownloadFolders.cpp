@@ -1,10 +1,14 @@
 // The download folder of the product: shared with other installations or local.
 #include <mbstring.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "channelstore/RLUChannelExports.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
+#include "paths/SharedDownloadFolder.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/StoreResult.h"
 
@@ -32,12 +36,52 @@ STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* sha
 }
 
 STDMETHODIMP CServiceManager::SetSharedDownloadDir(BSTR channelName, VARIANT_BOOL shared) noexcept {
-  return rlu::ComGuard([&] {
-    const int flagged = WriteValue(kChannelInfo, "DownloadDirectoryShared", shared ? "1" : "0");
-    if (flagged != 0 || !shared) return rlu::HResultFromStoreResult(flagged);
-    return rlu::HResultFromStoreResult(
-        WriteValue(kChannelInfo, "DownloadDirectory", rlu::AnsiFromBstr(channelName).c_str()));
+  return rlu::ComGuard([&]() -> HRESULT {
+    if (!shared) {
+      return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
+    }
+    return ShareDownloadFolder(rlu::AnsiFromBstr(channelName));
   });
+}
+
+HRESULT CServiceManager::ShareDownloadFolder(const rlu::AnsiString& folder) {
+  if (!rlu::IsSharedDownloadFolder(folder.c_str(), LongestChannelName())) return E_INVALIDARG;
+  // The folder goes first and the flag last, and a failed flag puts the earlier folder back:
+  // no reader ever sees "shared" with a folder nobody chose. The earlier folder is read whole,
+  // however long an earlier version let it be, so that it comes back unchanged.
+  std::string earlier(RLUCHANNEL_MAX_VALUE_LENGTH + 1, '\0');
+  const int read =
+      m_dependencies.channelStore.getString(kChannelInfo, "DownloadDirectory", "", earlier.data(),
+                                            static_cast<unsigned>(earlier.size()), m_channelFile);
+  if (read != 0 && read != kChannelNotFound) return rlu::HResultFromStoreResult(read);
+  earlier.resize(read == 0 ? std::strlen(earlier.c_str()) : 0);
+  const int placed = WriteValue(kChannelInfo, "DownloadDirectory", folder.c_str());
+  if (placed != 0) return rlu::HResultFromStoreResult(placed);
+  const int flagged = WriteValue(kChannelInfo, "DownloadDirectoryShared", "1");
+  if (flagged != 0) {
+    (void)WriteValue(kChannelInfo, "DownloadDirectory",
+                     earlier.empty() ? nullptr : earlier.c_str());
+  }
+  return rlu::HResultFromStoreResult(flagged);
+}
+
+// The longest ANSI name among the collection's channels, whose folders a shared download folder
+// must leave room for.
+size_t CServiceManager::LongestChannelName() {
+  long count = 0;
+  if (!m_services || FAILED(m_services->Count(&count))) return 0;
+  size_t longest = 0;
+  for (long index = 0; index < count; ++index) {
+    rlu::ComPtr<IService> service;
+    rlu::Bstr name;
+    if (FAILED(m_services->GetServiceByIndex(index, service.put())) || !service ||
+        FAILED(service->get_Name(name.put())) || name.null() ||
+        !rlu::IsAnsiRepresentable(name.get(), name.length())) {
+      continue;
+    }
+    longest = std::max(longest, rlu::AnsiFromBstr(name.get()).size());
+  }
+  return longest;
 }
 
 HRESULT CServiceManager::GetDownloadBaseDirectory(BSTR* directory) noexcept {
@@ -57,10 +101,7 @@ HRESULT CServiceManager::SetDownloadDirectory(BSTR directory) noexcept {
     const bool shared =
         _mbsstr(reinterpret_cast<const unsigned char*>(folder.str().c_str()),
                 reinterpret_cast<const unsigned char*>(appPath ? appPath : "")) == nullptr;
-    int written = WriteValue(kChannelInfo, "DownloadDirectoryShared", shared ? "1" : "0");
-    if (written == 0 && shared) {
-      written = WriteValue(kChannelInfo, "DownloadDirectory", folder.str().c_str());
-    }
-    return rlu::HResultFromStoreResult(written);
+    if (shared) return ShareDownloadFolder(folder);
+    return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
   });
 }

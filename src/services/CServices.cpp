@@ -72,19 +72,11 @@ STDMETHODIMP CServices::Initialize(unsigned long ver, BSTR flavor, BSTR appPath)
 STDMETHODIMP CServices::GetService(BSTR name, IService** service) noexcept {
   if (!service) return E_POINTER;
   return rlu::ComGuard([&]() -> HRESULT {
-    const unsigned long count = ServiceCount();
-    for (unsigned long index = 0; index < count; ++index) {
-      const std::unique_ptr<CDOMElement> element =
-          rlu::service::ElementAt(*m_state.m_serviceList, static_cast<long>(index));
-      if (!element) continue;
-      const rlu::Bstr serviceName = rlu::service::Attribute(*element, rlu::service::kName);
-      if (!serviceName.null() &&
-          rlu::service::EqualsIgnoringCase(rlu::service::View(serviceName.get()),
-                                           rlu::service::View(name))) {
-        return ServiceAt(index, service);
-      }
+    unsigned long position = 0;
+    if (ServiceCount() == 0 || !m_state.m_nameIndex.Find(rlu::service::View(name), &position)) {
+      return E_FAIL;
     }
-    return E_FAIL;
+    return ServiceAt(position, service);
   });
 }
 
@@ -159,8 +151,10 @@ HRESULT CServices::CommitServices(const char* key, FlagGetter flag) {
     BOOL enabled = FALSE;
     service->get_Name(name.put());
     (service.get()->*flag)(&enabled);
+    // A channel the store refuses keeps its old value; the commit goes on with the others. So
+    // does one whose name has no exact ANSI form: the guide loader stored nothing for it.
+    if (!name.null() && !rlu::IsAnsiRepresentable(name.get(), name.length())) continue;
     const rlu::AnsiString channel = rlu::AnsiFromBstr(name.get());
-    // A channel the store refuses keeps its old value; the commit goes on with the others.
     (void)m_dependencies.channelStore.writeString(channel.c_str(), key, enabled ? "1" : "0",
                                                   m_state.m_channelFile);
   }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceSync.h"
@@ -33,6 +34,34 @@ std::string HostingProvider() {
   return ServiceSync::kNoHostingProvider;
 }
 
+// The result of a channel whose guide texts have no exact ANSI form: a failed channel, which
+// the pass goes on after.
+constexpr long kUnrepresentableChannel = ERROR_NO_UNICODE_TRANSLATION;
+
+// The guide texts that reach the channel store as ANSI. They are checked before anything is
+// written: a best-fit look-alike would store one channel's settings under another's name, and
+// a failure halfway would leave a channel half made.
+bool GuideTextsAreAnsi(CDOMElement& element) {
+  static constexpr const wchar_t* kAnsiTexts[] = {
+      service::kName,
+      service::kFrequency,
+      service::kSource,
+      service::kUpdateDir,
+      service::kTarget,
+      service::kSourceForeground,
+      service::kUpdateDirForeground,
+      service::kDescription,
+      service::kHtmlDescriptionFile,
+      service::kDisplayName,
+      service::kUploadObject,
+  };
+  for (const wchar_t* name : kAnsiTexts) {
+    const Bstr value = service::Attribute(element, name);
+    if (!value.null() && !IsAnsiRepresentable(value.get(), value.length())) return false;
+  }
+  return true;
+}
+
 // Empties the collection unless the load got through.
 class EmptyUnlessLoaded {
  public:
@@ -50,6 +79,21 @@ class EmptyUnlessLoaded {
   ServicesState& state_;
   bool loaded_ = false;
 };
+
+long SyncEveryService(ServicesState& state, const ServicesDependencies& dependencies,
+                      const std::string& hostingProvider) {
+  ServiceSync sync(state, dependencies, hostingProvider);
+  long result = 0;
+  const unsigned long count = state.m_serviceList->get_length();
+  for (unsigned long index = 0; index < count; ++index) {
+    const std::unique_ptr<CDOMElement> element =
+        service::ElementAt(*state.m_serviceList, static_cast<long>(index));
+    if (!element) continue;
+    result = GuideTextsAreAnsi(*element) ? sync.Run(*element) : kUnrepresentableChannel;
+    if (result < 0) return result;
+  }
+  return result;
+}
 
 }  // namespace
 
@@ -70,6 +114,7 @@ HRESULT LoadServices(ServicesState& state, const ServicesDependencies& dependenc
   state.m_serviceList = std::move(list);
   const long result = SyncServices(state, dependencies);
   if (result < 0) return result;
+  state.m_nameIndex.Build(*state.m_serviceList);
   outcome.Loaded();
   return result;
 }
@@ -78,17 +123,13 @@ long SyncServices(ServicesState& state, const ServicesDependencies& dependencies
   if (!state.m_serviceList) return E_FAIL;
   state.DropProbeUrls();
   const std::string hostingProvider = HostingProvider();
-  ServiceSync sync(state, dependencies, hostingProvider);
-  long result = 0;
-  const unsigned long count = state.m_serviceList->get_length();
-  for (unsigned long index = 0; index < count; ++index) {
-    const std::unique_ptr<CDOMElement> element =
-        service::ElementAt(*state.m_serviceList, static_cast<long>(index));
-    if (!element) continue;
-    result = sync.Run(*element);
-    if (result < 0) return result;
-  }
-  return result;
+  // One transaction for the whole pass: the file is written once at its end, and a pass that
+  // does not get there (a crash, an exception) leaves the file as it was.
+  ChannelStoreTransaction transaction(dependencies.channelStore, state.m_channelFile);
+  const long result = SyncEveryService(state, dependencies, hostingProvider);
+  const int committed = transaction.commit();
+  // What the pass read back is then not in the file: the pass failed as a write would have.
+  return result == 0 && committed != 0 ? committed : result;
 }
 
 int WriteIfChanged(ChannelStore& store, const char* file, const char* channel, const char* key,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "com/AnsiText.h"
@@ -294,7 +295,7 @@ void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) 
     const char* appPath = state_.m_paths.GetAppPath();
     if (appPath && *appPath) path = std::string(appPath) + kComponentFolder;
   } else if (code == 1 && channel) {
-    const char* folder = state_.m_paths.GetChannelDownloadDir(channel);
+    const char* folder = state_.m_paths.GetChannelDownloadDirUnder(DownloadBase(), channel);
     if (folder) path = folder;
   }
   // A description relative to a folder that cannot be named would be read relative to wherever
@@ -305,6 +306,16 @@ void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) 
   }
   path += text_;
   SetText(element, kHtmlDescriptionFile, path);
+}
+
+const char* ServiceSync::DownloadBase() {
+  if (!downloadBaseKnown_) {
+    downloadBaseKnown_ = true;
+    const char* base = state_.m_paths.GetDownloadBaseDir();
+    hasDownloadBase_ = base && std::strlen(base) < sizeof(downloadBase_);
+    if (hasDownloadBase_) std::strcpy(downloadBase_, base);
+  }
+  return hasDownloadBase_ ? downloadBase_ : nullptr;
 }
 
 void ServiceSync::TakeProbeUrls(const Guide& guide) {

@@ -38,6 +38,8 @@ class ServiceSync {
   int ShowSettings(CDOMElement& element, const Guide& guide);
   void ShowHtmlDescription(CDOMElement& element, const Guide& guide);
   void TakeProbeUrls(const Guide& guide);
+  // The download base, asked of the path calculator once per pass; null when there is none.
+  const char* DownloadBase();
   // The message component's second entry, or null when it has none.
   std::unique_ptr<MessageEntry> SecondMessage() const;
   // Reads a boolean key into the carried flag.
@@ -48,6 +50,9 @@ class ServiceSync {
   const ServicesDependencies& dependencies_;
   const std::string hostingProvider_;
   bool flag_ = false;
+  bool downloadBaseKnown_ = false;
+  bool hasDownloadBase_ = false;
+  char downloadBase_[kPathBufferSize] = {};
   char text_[kPathBufferSize] = {};
 };
 

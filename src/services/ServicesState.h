@@ -10,6 +10,7 @@
 #include "com/Bstr.h"
 #include "paths/PathText.h"
 #include "paths/VerFlavorPaths.h"
+#include "services/ServiceNameIndex.h"
 #include "xmldom/CDOMNodeList.h"
 #include "xmldom/CXMLDOMDocument.h"
 
@@ -23,6 +24,7 @@ struct ServicesState {
   // The list and the document are present together or not at all.
   bool Loaded() const noexcept { return m_serviceList != nullptr; }
   void DropDocument() noexcept {
+    m_nameIndex.Clear();
     m_serviceList.reset();
     m_servicesDocument.reset();
   }
@@ -34,6 +36,8 @@ struct ServicesState {
   // Every SERVICE element of the document, in document order.
   std::unique_ptr<CDOMNodeList> m_serviceList;
   std::unique_ptr<CXMLDOMDocument> m_servicesDocument;
+  // The services of the list by name, built when the load got through.
+  ServiceNameIndex m_nameIndex;
   Bstr m_httpProbeUrl;
   Bstr m_httpsProbeUrl;
   VerFlavorPaths m_paths;

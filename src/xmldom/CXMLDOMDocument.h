@@ -1,10 +1,12 @@
 // A DOM document that makes, loads and serialises itself: an MSXML 6 document (DOMDocument60)
 // created in process by init().
 //
-// The document keeps MSXML 6's safe defaults: DTDs are refused and external entities and
-// schemas are never resolved, so loading a file reads that file and nothing else, and never
-// goes to the network. Loading is synchronous: load() and putXML() return with the document
-// complete (or with the parse error telling why not).
+// Every document is set to MSXML 6's safe defaults, whatever the installed MSXML's own are: DTDs
+// are prohibited, external entities and schemas never resolved, no validation, no document()
+// or script in XSLT; so loading a file reads that file and nothing else, and never goes to the
+// network. A text that comes with a document type declaration is refused by load() and
+// putXML() even where an MSXML accepts the setting and ignores it. Loading is synchronous: load()
+// and putXML() return with the document complete (or with the parse error telling why not).
 #pragma once
 
 #include <windows.h>
@@ -37,5 +39,8 @@ class RLUSERVICEMGR_API CXMLDOMDocument : public CDOMDocument {
   virtual bool load(const wchar_t* path);
 
  private:
+  // The answer of load() or putXML(): false for a failed parse or a document type declaration.
+  bool Parsed(HRESULT result, VARIANT_BOOL loaded);
+
   std::unique_ptr<CXMLParseError> m_parseError;
 };

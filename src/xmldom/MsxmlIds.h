@@ -4,3 +4,4 @@
 #include <windows.h>
 
 EXTERN_C const CLSID CLSID_DOMDocument60;
+EXTERN_C const IID IID_IXMLDOMDocument2;

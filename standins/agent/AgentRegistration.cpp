@@ -51,21 +51,21 @@ const AgentClass kClasses[] = {
     {&CLSID_ChNotify, kNotifyProgId, "ChNotify Class"},
 };
 
-std::string GuidText(REFGUID guid) {
+std::wstring GuidText(REFGUID guid) {
   wchar_t text[40];
   ::StringFromGUID2(guid, text, 40);
-  return rlu::AnsiFromWide(text, ::wcslen(text)).str();
+  return text;
 }
 
 HRESULT RunScripts(const std::string& exePath, rlu::ScriptMode mode) {
   HRESULT first = S_OK;
   for (const AgentClass& agentClass : kClasses) {
     const HRESULT hr = rlu::RunRegistryScript(kScript, mode,
-                                              {{"PROGID", agentClass.progId},
-                                               {"NAME", agentClass.name},
+                                              {{"PROGID", rlu::WideFromAnsi(agentClass.progId)},
+                                               {"NAME", rlu::WideFromAnsi(agentClass.name)},
                                                {"CLSID", GuidText(*agentClass.clsid)},
                                                {"LIBID", GuidText(LIBID_RLDAGENT2003Lib)},
-                                               {"MODULE", exePath}});
+                                               {"MODULE", rlu::WideFromAnsi(exePath)}});
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
     if (FAILED(hr) && mode == rlu::ScriptMode::Register) return hr;
   }

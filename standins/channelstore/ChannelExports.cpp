@@ -41,16 +41,17 @@ int CopyOut(const std::string& text, char* buffer, unsigned size) {
 int ReadKey(const char* file, const std::string& section, const std::string& key,
             const char* defaultValue, char* buffer, unsigned size, int missingResult) {
   const std::string fallback = defaultValue ? defaultValue : "";
-  std::shared_ptr<ChannelFile> channelFile;
-  int result = ChannelFileRegistry::Open(file, &channelFile);
-  if (result != kChannelOk) return result;
-  std::shared_ptr<const ChannelSnapshot> snapshot;
-  result = channelFile->read(&snapshot);
+  std::shared_ptr<const IniDocument> document;
+  const int result =
+      WithChannelFile(file, [&](ChannelFile& channelFile) { return channelFile.read(&document); });
   if (result != kChannelOk) {
-    CopyOut(fallback, buffer, size);
+    // A refused path copies nothing, as before any file is touched.
+    if (result != kChannelInvalidArgument && result != kChannelTooLong) {
+      CopyOut(fallback, buffer, size);
+    }
     return result;
   }
-  if (const std::string* value = snapshot->document->find(section, key)) {
+  if (const std::string* value = document->find(section, key)) {
     return CopyOut(*value, buffer, size);
   }
   const int copied = CopyOut(fallback, buffer, size);
@@ -59,14 +60,13 @@ int ReadKey(const char* file, const std::string& section, const std::string& key
 
 int WriteKey(const char* file, const std::string& section, const std::string& key,
              const char* value) {
-  std::shared_ptr<ChannelFile> channelFile;
-  const int result = ChannelFileRegistry::Open(file, &channelFile);
-  if (result != kChannelOk) return result;
-  if (g_useProfileFunctions.load()) {
-    return channelFile->updateWithProfileFunctions(section, key, value);
-  }
-  return channelFile->update([&](IniDocument& document) {
-    return value ? document.set(section, key, value) : document.remove(section, key);
+  return WithChannelFile(file, [&](ChannelFile& channelFile) {
+    if (g_useProfileFunctions.load()) {
+      return channelFile.updateWithProfileFunctions(section, key, value);
+    }
+    return channelFile.update([&](IniDocument& document) {
+      return value ? document.set(section, key, value) : document.remove(section, key);
+    });
   });
 }
 
@@ -179,6 +179,19 @@ int CHANNEL_IsDownloadShared(const char* file, const char* /*channel*/, char* bu
     return 1;
   });
   return shared == 1 ? 1 : 0;
+}
+
+int CHANNEL_BeginUpdate(const char* file) {
+  return Guarded([&] {
+    return WithChannelFile(file, [](ChannelFile& channelFile) { return channelFile.begin(); });
+  });
+}
+
+int CHANNEL_EndUpdate(const char* file, int commit) {
+  return Guarded([&] {
+    return WithChannelFile(file,
+                           [&](ChannelFile& channelFile) { return channelFile.end(commit != 0); });
+  });
 }
 
 void CHANNEL_Time_t_ToINIStr(char* buffer, long long time) { FormatTime(buffer, time); }

@@ -1,6 +1,15 @@
 // Where one channel file is, in the forms the store needs: the ANSI full path for Windows'
 // profile functions, the extended wide path for the file calls (its temporary sibling may be
 // longer than MAX_PATH), and one identity per file whatever the spelling.
+//
+// The identity is taken from the file system, not from the text of the path: the volume serial
+// number and file index of the file's folder, and the file's long name in one case. A short
+// (8.3) name, a "\\?\" path or a second drive letter for the same folder all give the same
+// identity. The file's own index would not do: every write replaces the file by a new one.
+// The folder is the same before the file exists and after, so two writers racing to create the
+// file meet the same lock, as long as both name it by its long name; a short name of a file that
+// does not exist yet names no file at all, and its identity is checked again once the file
+// exists (`named()`).
 #pragma once
 
 #include <string>
@@ -16,14 +25,17 @@ class ChannelFilePath {
   const std::wstring& extended() const noexcept { return extended_; }
   // Written in full before it replaces the file.
   const std::wstring& temporary() const noexcept { return temporary_; }
-  // The full path in one case: equal for every spelling of the same file.
+  // Equal for every spelling of the same file.
   const std::string& identity() const noexcept { return identity_; }
+  // True when the file existed when it was resolved, so the identity carries its long name.
+  bool named() const noexcept { return named_; }
 
  private:
   std::string full_;
   std::wstring extended_;
   std::wstring temporary_;
   std::string identity_;
+  bool named_ = false;
 };
 
 }  // namespace rlu::channel

@@ -9,32 +9,61 @@
 namespace rlu::channel {
 namespace {
 
-std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+// The service manager passes one or two spellings; a process that passes ever new ones only
+// starts again from nothing now and then.
+constexpr size_t kMaxRememberedSpellings = 64;
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<ChannelFile>> files;
+  std::unordered_map<std::string, std::shared_ptr<ChannelFile>> spellings;
+};
+
+Registry& TheRegistry() {
+  static Registry registry;
+  return registry;
 }
 
-std::unordered_map<std::string, std::shared_ptr<ChannelFile>>& Files() {
-  static std::unordered_map<std::string, std::shared_ptr<ChannelFile>> files;
-  return files;
+bool IsAbsolute(const char* file) {
+  const bool drive = ((file[0] >= 'A' && file[0] <= 'Z') || (file[0] >= 'a' && file[0] <= 'z')) &&
+                     file[1] == ':' && (file[2] == '\\' || file[2] == '/');
+  const bool unc = (file[0] == '\\' || file[0] == '/') && (file[1] == '\\' || file[1] == '/');
+  return drive || unc;
 }
 
 }  // namespace
 
-int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* out) {
+int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* out,
+                              bool resolveAgain) {
+  Registry& registry = TheRegistry();
+  const bool remembered = file && IsAbsolute(file);
+  if (remembered && !resolveAgain) {
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    const auto found = registry.spellings.find(file);
+    if (found != registry.spellings.end()) {
+      *out = found->second;
+      return kChannelOk;
+    }
+  }
   ChannelFilePath path;
   const int resolved = ChannelFilePath::Resolve(file, &path);
   if (resolved != kChannelOk) return resolved;
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  std::shared_ptr<ChannelFile>& entry = Files()[path.identity()];
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  std::shared_ptr<ChannelFile>& entry = registry.files[path.identity()];
   if (!entry) entry = std::make_shared<ChannelFile>(std::move(path));
+  if (remembered) {
+    if (registry.spellings.size() >= kMaxRememberedSpellings) registry.spellings.clear();
+    registry.spellings[file] = entry;
+  }
   *out = entry;
   return kChannelOk;
 }
 
 void ChannelFileRegistry::Clear() {
-  std::lock_guard<std::mutex> lock(RegistryMutex());
-  Files().clear();
+  Registry& registry = TheRegistry();
+  std::lock_guard<std::mutex> lock(registry.mutex);
+  registry.spellings.clear();
+  registry.files.clear();
 }
 
 }  // namespace rlu::channel

@@ -40,20 +40,21 @@ const char kScript[] = R"(HKLM
   }
 })";
 
-std::string ClsidText(REFCLSID clsid) {
+std::wstring ClsidText(REFCLSID clsid) {
   wchar_t text[40];
   ::StringFromGUID2(clsid, text, 40);
-  return rlu::AnsiFromWide(text, ::wcslen(text)).str();
+  return text;
 }
 
 HRESULT RunScript(const std::string& channel, const std::string& module, rlu::ScriptMode mode) {
   if (!IsInstallInfoChannel(channel)) return E_INVALIDARG;
-  return rlu::RunRegistryScript(kScript, mode,
-                                {{"CHANNEL", channel},
-                                 {"PROGID", InstallInfoProgId(channel)},
-                                 {"VIPROGID", InstallInfoVersionIndependentProgId(channel)},
-                                 {"CLSID", ClsidText(InstallInfoClsid(channel))},
-                                 {"MODULE", module}});
+  return rlu::RunRegistryScript(
+      kScript, mode,
+      {{"CHANNEL", rlu::WideFromAnsi(channel)},
+       {"PROGID", rlu::WideFromAnsi(InstallInfoProgId(channel))},
+       {"VIPROGID", rlu::WideFromAnsi(InstallInfoVersionIndependentProgId(channel))},
+       {"CLSID", ClsidText(InstallInfoClsid(channel))},
+       {"MODULE", rlu::WideFromAnsi(module)}});
 }
 
 }  // namespace
@@ -81,7 +82,9 @@ HRESULT UnregisterInstallInfo(const std::vector<std::string>& channels) {
 }
 
 HRESULT RegisteredInstallInfoChannel(REFCLSID clsid, std::string* channel) {
-  const std::string key = "Software\\Classes\\CLSID\\" + ClsidText(clsid);
+  const std::wstring clsidText = ClsidText(clsid);
+  const std::string key =
+      "Software\\Classes\\CLSID\\" + rlu::AnsiFromWide(clsidText.data(), clsidText.size()).str();
   char text[128] = {};
   DWORD size = sizeof(text);
   const LONG result = ::RegGetValueA(HKEY_LOCAL_MACHINE, key.c_str(), "Channel", RRF_RT_REG_SZ,

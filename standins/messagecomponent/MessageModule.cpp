@@ -62,8 +62,9 @@ HRESULT RunScript(rlu::ScriptMode mode) {
   ::StringFromGUID2(rlu::kMessageComponentClsid, clsid, 40);
   return rlu::RunRegistryScript(
       kScript, mode,
-      {{"CLSID", rlu::AnsiFromWide(clsid, ::wcslen(clsid)).str()},
-       {"MODULE", mode == rlu::ScriptMode::Register ? rlu::ThisModulePath() : std::string()}});
+      {{"CLSID", std::wstring(clsid)},
+       {"MODULE", mode == rlu::ScriptMode::Register ? rlu::WideFromAnsi(rlu::ThisModulePath())
+                                                    : std::wstring()}});
 }
 
 }  // namespace

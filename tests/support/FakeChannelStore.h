@@ -34,8 +34,15 @@ class FakeChannelStore final : public ChannelStore {
   std::map<std::string, int> failing;
   // Reads of that "section/key" answer this code.
   std::map<std::string, int> failingReads;
+  // Every write of that "section/key" answers this code and changes nothing.
+  std::map<std::string, int> failingWrites;
   std::map<long long, std::string> timeTexts;
   int setInfoResult = 0;  // what every setInfo answers
+  // Without `transactions` the store has none; with them, the begin and the end (with its
+  // commit) are recorded among the writes as section "(transaction)", and the end answers
+  // `endResult`.
+  bool transactions = false;
+  int endResult = 0;
   int initialized = 0;
   int cleaned = 0;
 
@@ -78,6 +85,8 @@ class FakeChannelStore final : public ChannelStore {
     if (!section || !key) return 4;
     writes.push_back({section, key, value ? std::optional<std::string>(value) : std::nullopt});
     if (const int code = FailureFor(section)) return code;
+    const auto failedWrite = failingWrites.find(std::string(section) + "/" + key);
+    if (failedWrite != failingWrites.end()) return failedWrite->second;
     if (value) {
       sections[section][key] = value;
     } else if (sections.count(section)) {
@@ -122,6 +131,18 @@ class FakeChannelStore final : public ChannelStore {
       attributes[channel].erase(number);
     }
     return 0;
+  }
+  int beginUpdate(const char* file) override {
+    if (!transactions) return kNoTransactions;
+    files.push_back(file ? file : "(null)");
+    writes.push_back({"(transaction)", "begin", std::nullopt});
+    return 0;
+  }
+  int endUpdate(const char* file, int commit) override {
+    if (!transactions) return kNoTransactions;
+    files.push_back(file ? file : "(null)");
+    writes.push_back({"(transaction)", commit ? "commit" : "abort", std::nullopt});
+    return endResult;
   }
   int isDownloadShared(const char*, const char*, char* buffer, unsigned size) override {
     if (buffer && size) buffer[0] = '\0';

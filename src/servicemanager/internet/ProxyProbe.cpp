@@ -51,6 +51,9 @@ std::string TakeAnsiUrl(IServices* services, UrlGetter getter) {
     return AnsiFromBstr(url.get()).str();
   } catch (const std::bad_alloc&) {
     return {};
+  } catch (const UnrepresentableText&) {
+    // A URL the code page cannot carry would be probed as another one.
+    return {};
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ChangeCounter.h"
 #include "ChannelFilePath.h"
 #include "ChannelObjectNames.h"
 #include "ChannelStoreFixture.h"
@@ -90,8 +91,8 @@ RLU_CHILD_MAIN(channel_lock_holder) {
   // file, ready event: takes the file's writer lock and dies holding it.
   ChannelFilePath path;
   if (ChannelFilePath::Resolve(args.at(0).c_str(), &path) != kChannelOk) return 2;
-  UniqueHandle lock(
-      ::CreateMutexA(nullptr, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
+  const UniqueHandle& lock = objects.writerLock;
   UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
   if (!lock || !ready || ::WaitForSingleObject(lock.get(), kChildDeadlineMs) != WAIT_OBJECT_0) {
     return 3;
@@ -141,6 +142,98 @@ TEST_F(ChannelStoreProcesses, WritersInFourProcessesLoseNothing) {
   EXPECT_EQ(read("Shared", "Before"), "kept");
 }
 
+// The same folder through the drive Wine maps to the root of the host's file system.
+std::string ThroughSecondDrive(const std::string& path) {
+  using UnixName = char*(CDECL*)(const WCHAR*);
+  const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return {};
+  const std::wstring wide(path.begin(), path.end());
+  char* name = unixName(wide.c_str());
+  if (!name) return {};
+  std::string result = std::string("Z:") + name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  for (char& c : result) {
+    if (c == '/') c = '\\';
+  }
+  return ::GetFileAttributesA(result.c_str()) != INVALID_FILE_ATTRIBUTES ? result : std::string();
+}
+
+TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
+  constexpr int kWriters = 8;
+  constexpr int kKeys = 25;
+  const std::string file = dir_.file("RLChannelFile.dat");
+  ASSERT_EQ(CHANNEL_WritePrivateProfileString("Shared", "Before", "kept", file.c_str()),
+            kChannelOk);
+  char shortName[MAX_PATH];
+  const DWORD length = ::GetShortPathNameA(file.c_str(), shortName, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  ASSERT_NE(file, shortName) << "no short name to test with";
+  std::vector<std::string> others = {file, "\\\\?\\" + file};
+  if (const std::string drive = ThroughSecondDrive(file); !drive.empty()) others.push_back(drive);
+
+  const std::string startName = test::UniqueObjectName("channel-spellings");
+  UniqueHandle start = MakeEvent(startName);
+  ASSERT_TRUE(start);
+  std::vector<std::unique_ptr<test::ChildProcess>> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    // Half through the short name, the others through the remaining spellings in turn.
+    const std::string spelling = w % 2 == 0 ? shortName : others[(w / 2) % others.size()];
+    writers.push_back(std::make_unique<test::ChildProcess>(
+        "channel_concurrent_writer",
+        std::vector<std::string>{spelling, startName, std::to_string(w), std::to_string(kKeys)}));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  ::SetEvent(start.get());
+  for (auto& writer : writers) {
+    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+    EXPECT_EQ(writer->exitCode(), 0u);
+  }
+  const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
+  int lost = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string* value = document.find("Shared", WriterKey(w, i));
+      if (!value || *value != WriterKey(w, i)) ++lost;
+    }
+  }
+  EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " acknowledged writes";
+  ASSERT_NE(document.find("Shared", "Before"), nullptr);
+}
+
+TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
+  // Before the file exists its identity comes from its folder and name, as it does after.
+  constexpr int kWriters = 4;
+  constexpr int kKeys = 10;
+  for (int round = 0; round < 3; ++round) {
+    test::TempDir dir;
+    const std::string file = dir.file("RLChannelFile.dat");
+    const std::string spellings[] = {file, "\\\\?\\" + file, dir.path() + ".\\RLCHANNELFILE.DAT"};
+    const std::string startName = test::UniqueObjectName("channel-create");
+    UniqueHandle start = MakeEvent(startName);
+    std::vector<std::unique_ptr<test::ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      writers.push_back(std::make_unique<test::ChildProcess>(
+          "channel_concurrent_writer",
+          std::vector<std::string>{spellings[w % 3], startName, std::to_string(w),
+                                   std::to_string(kKeys)}));
+      ASSERT_TRUE(writers.back()->started());
+    }
+    ::SetEvent(start.get());
+    for (auto& writer : writers) {
+      ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+      EXPECT_EQ(writer->exitCode(), 0u);
+    }
+    const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
+    for (int w = 0; w < kWriters; ++w) {
+      for (int i = 0; i < kKeys; ++i) {
+        EXPECT_NE(document.find("Shared", WriterKey(w, i)), nullptr)
+            << "round " << round << ": " << WriterKey(w, i);
+      }
+    }
+  }
+}
+
 TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
   std::mt19937 random(std::random_device{}());
   for (int round = 0; round < 5; ++round) {
@@ -180,14 +273,20 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
   ChannelFilePath path;
   ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
-  UniqueHandle lock(
-      ::OpenMutexA(SYNCHRONIZE, FALSE, ObjectNamesFor(path.identity()).writerLock.c_str()));
+  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
+  ASSERT_TRUE(objects.global) << "the writer lock is not the machine's";
+  const UniqueHandle& lock = objects.writerLock;
   ASSERT_TRUE(lock);
   ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
       << "the other spelling took a lock of its own";
+  // As if it died while writing the new file.
+  const std::string temporary = file_ + ".rlu-tmp";
+  ASSERT_TRUE(test::WriteFileText(temporary, "[S]\r\nK=half"));
   holder.kill();
   EXPECT_EQ(write("S", "K", "after"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "after");
+  EXPECT_EQ(::GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the dead writer's temporary file is left";
 }
 
 TEST_F(ChannelStoreProcesses, CachedCopySeesAnotherProcessWriteInTheSameTick) {

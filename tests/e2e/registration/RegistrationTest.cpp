@@ -4,7 +4,9 @@
 
 #include "RLUServiceMgr_h.h"
 #include "Regsvr32.h"
+#include "TempDir.h"
 #include "com/AnsiText.h"
+#include "com/ComPtr.h"
 
 namespace rlu {
 namespace {
@@ -78,6 +80,47 @@ TEST(Registration, UnregisterRemovesOnlyTheClassesOwnKeys) {
   EXPECT_EQ(test::RunRegsvr32(true), 0) << "nothing left to remove is no error";
 
   ASSERT_EQ(test::RunRegsvr32(false), 0) << "left registered for the tests that need it";
+}
+
+// Registered from a folder whose name the ANSI code page cannot carry, the module path reaches
+// InprocServer32 unchanged, and COM loads the DLL from there.
+TEST(Registration, RegistersAndWorksFromAFolderInAnyLanguage) {
+  test::TempDir temp;
+  const std::wstring folder =
+      WideFromAnsi(temp.path()) + L"\u66f4\u65b0 \u0395\u03bb\u03bb\u03ac\u03b4\u03b1\\";
+  ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring dll = folder + L"RLUServiceMgr.dll";
+  ASSERT_TRUE(::CopyFileW(WideFromAnsi(test::ServiceManagerDllPath()).c_str(), dll.c_str(), TRUE));
+  const std::wstring store = folder + L"RLUChannel.dll";
+  ASSERT_TRUE(::CopyFileW(WideFromAnsi(ThisModuleFolder() + "RLUChannel.dll").c_str(),
+                          store.c_str(), TRUE));
+
+  ASSERT_EQ(test::RunProgram(L"regsvr32.exe /s \"" + dll + L"\""), 0);
+  const std::wstring key =
+      L"CLSID\\" + WideFromAnsi(Braced(CLSID_CServiceManager)) + L"\\InprocServer32";
+  wchar_t registered[MAX_PATH * 2] = {};
+  DWORD size = sizeof(registered);
+  ASSERT_EQ(::RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
+                           registered, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(std::wstring(registered), dll);
+
+  ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    ComPtr<IServiceManager2> manager;
+    EXPECT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
+                                 IID_IServiceManager2, manager.put_void()),
+              S_OK);
+    EXPECT_NE(::GetModuleHandleW(dll.c_str()), nullptr) << "loaded from the registered folder";
+  }
+  ::CoUninitialize();
+
+  EXPECT_EQ(test::RunProgram(L"regsvr32.exe /s /u \"" + dll + L"\""), 0);
+  ASSERT_EQ(test::RunRegsvr32(false), 0) << "left registered for the tests that need it";
+  // The temporary folder's own clean-up goes by ANSI names, which cannot reach this one.
+  ::DeleteFileW(dll.c_str());
+  ::DeleteFileW(store.c_str());
+  EXPECT_TRUE(::RemoveDirectoryW(folder.c_str()));
 }
 
 }  // namespace

@@ -73,5 +73,19 @@ TEST_F(ProductionChannelStoreTest, FailuresKeepTheLibraryResults) {
   EXPECT_EQ(store_.getInfo(nullptr, 34, buffer_, sizeof(buffer_)), kChannelInvalidArgument);
 }
 
+TEST_F(ProductionChannelStoreTest, BindsTheTransactionsOfTheLibrary) {
+  ASSERT_EQ(store_.writeString("Weather", "Status", "1", file_.c_str()), 0);
+  const std::string before = test::ReadFileText(file_);
+  for (const int commit : {0, 1}) {
+    ASSERT_EQ(store_.beginUpdate(file_.c_str()), 0);
+    ASSERT_EQ(store_.writeString("Weather", "Status", "2", file_.c_str()), 0);
+    EXPECT_EQ(test::ReadFileText(file_), before);
+    EXPECT_EQ(store_.endUpdate(file_.c_str(), commit), 0);
+    EXPECT_EQ(store_.getString("Weather", "Status", "", buffer_, sizeof(buffer_), file_.c_str()),
+              0);
+    EXPECT_STREQ(buffer_, commit ? "2" : "1");
+  }
+}
+
 }  // namespace
 }  // namespace rlu

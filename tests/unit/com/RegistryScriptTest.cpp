@@ -24,7 +24,7 @@ class RegistryScriptTest : public testing::Test {
   }
 
   HRESULT run(const std::string& script, ScriptMode mode) {
-    return RunRegistryScript(script, mode, {{"MODULE", "C:\\Dir\\It's.dll"}, {"CLSID", "{1-2}"}},
+    return RunRegistryScript(script, mode, {{"MODULE", L"C:\\Dir\\It's.dll"}, {"CLSID", L"{1-2}"}},
                              roots_);
   }
   bool exists(const char* path) {

@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "ScratchRegistry.h"
 #include "FakeChannelStore.h"
+#include "ScratchRegistry.h"
 #include "com/Handles.h"
 #include "paths/VerFlavorPaths.h"
 
@@ -108,8 +108,38 @@ TEST_F(DownloadDirTest, OnlyAPlainNameGetsAChannelFolder) {
   store_.sharedAnswer = 1;
   store_.sharedFolder = "D:\\Shared";
   store_.sharedChannels = {"..", "a\\b"};
-  for (const char* name : {"", "..", ".", "a\\b", "\\", "a/b", "..\\..\\Windows", "C:x", "C:\\x",
-                           "\\\\server\\share"}) {
+  // Windows drops a trailing dot or space and opens device names in every folder, so each of
+  // these would reach another folder, a device, or none.
+  for (const char* name : {"",
+                           "..",
+                           ".",
+                           "...",
+                           "a\\b",
+                           "\\",
+                           "a/b",
+                           "..\\..\\Windows",
+                           "C:x",
+                           "C:\\x",
+                           "\\\\server\\share",
+                           "Weather.",
+                           "Weather..",
+                           "Weather ",
+                           "CON",
+                           "nul",
+                           "Aux.txt",
+                           "prn.tar.gz",
+                           "CON .log",
+                           "COM1",
+                           "lpt9.log",
+                           "W*",
+                           "W?ather",
+                           "a<b",
+                           "a>b",
+                           "a|b",
+                           "a\"b",
+                           "Weather\r\nEvil",
+                           "Tab\there",
+                           "\x7f-ok-but-\x01"}) {
     EXPECT_EQ(paths_.GetChannelDownloadDir(name), nullptr) << name;
     EXPECT_EQ(paths_.GetLocalChannelDownloadDir(name), nullptr) << name;
     EXPECT_EQ(paths_.GetChannelUpdateDir(name), nullptr) << name;
@@ -121,7 +151,8 @@ TEST_F(DownloadDirTest, OnlyAPlainNameGetsAChannelFolder) {
     EXPECT_FALSE(query.withChannel) << "asked about " << query.channel;
   }
 
-  for (const char* name : {"...", ".hidden", "Tarn0", "Pay roll", "a.b"}) {
+  for (const char* name : {".hidden", "Tarn0", "Pay roll", "a.b", "COM0", "COM10", "LPT", "CONSOLE",
+                           "Nullity", "\xe9t\xe9"}) {
     EXPECT_EQ(Text(paths_.GetChannelDownloadDir(name)), std::string("D:\\Shared\\") + name + "\\");
     EXPECT_EQ(Text(paths_.GetLocalChannelDownloadDir(name)), std::string(kLocalBase) + name + "\\");
     EXPECT_EQ(Text(paths_.GetChannelUpdateDir(name)),

@@ -197,7 +197,10 @@ TEST_F(ChannelSettingsTest, FoldersComeFromThePathCalculator) {
   EXPECT_EQ(Text(folder), Wide(data_.file("Components\\")));
   EXPECT_EQ(manager->ChannelDownloadDir(kWeather.get(), folder.put()), S_OK);
   EXPECT_EQ(Text(folder), Wide(LocalDownloadBase() + "Weather\\"));
-  for (const wchar_t* name : {L"..", L"a\\b", L""}) {
+  // No folder for a name that is not one plain folder name: it would reach another channel's
+  // folder ("Weather."), a device ("CON") or none at all.
+  for (const wchar_t* name : {L"..", L"a\\b", L"", L"Weather.", L"Weather ", L"CON", L"nul.txt",
+                              L"COM1", L"W*", L"W?ather", L"a\r\nb", L"a|b"}) {
     const Bstr channel(name);
     EXPECT_EQ(manager->ChannelDownloadDir(channel.get(), folder.put()), 0x80070003) << name;
     EXPECT_TRUE(folder.null());

@@ -78,6 +78,17 @@ TEST_F(DirectoryLocksTest, LockChannelTellsSuccessOnlyByItsNumber) {
   const Bstr notAName(L"..\\x");
   EXPECT_EQ(manager->LockChannel(notAName.get(), &number), S_OK);
   EXPECT_EQ(number, 0);
+
+  // Windows opens these as Weather's own folder; none of them is a channel of its own.
+  ASSERT_EQ(manager->UnlockDirectory(again), S_OK);
+  for (const wchar_t* alias : {L"Weather.", L"Weather..", L"Weather ", L"Weather. ."}) {
+    const Bstr name(alias);
+    EXPECT_EQ(manager->LockChannel(name.get(), &number), S_OK);
+    EXPECT_EQ(number, 0) << Text(name).c_str();
+    EXPECT_EQ(manager->UnlockChannel(number), S_OK);
+  }
+  EXPECT_EQ(manager->LockChannel(kWeather.get(), &number), S_OK);
+  EXPECT_NE(number, 0) << "Weather's lock is still free";
 }
 
 TEST_F(DirectoryLocksTest, LocksGoWithTheManager) {

@@ -52,6 +52,26 @@ TEST_F(DownloadFoldersTest, SettingTheSharedFolderWritesTheFolderOnlyWhenShared)
             static_cast<HRESULT>(0x80040007));
 }
 
+// Whichever of the two writes fails, the flag and the folder stay the pair they were: the
+// folder goes first, and a failed flag puts the earlier folder (or none) back.
+TEST_F(DownloadFoldersTest, AFailedWriteLeavesTheEarlierSharedPair) {
+  ComPtr<IServiceManager2> manager = Initialized();
+  const Bstr folder(L"\\\\server\\new\\");
+  for (const char* failing : {"DownloadDirectory", "DownloadDirectoryShared"}) {
+    for (const std::optional<std::string>& earlier :
+         {std::optional<std::string>("\\\\server\\old\\"), std::optional<std::string>()}) {
+      store_.sections["ChannelInfo"] = {{"DownloadDirectoryShared", "0"}};
+      if (earlier) store_.sections["ChannelInfo"]["DownloadDirectory"] = *earlier;
+      store_.failingWrites = {{std::string("ChannelInfo/") + failing, 7}};
+      EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_TRUE),
+                static_cast<HRESULT>(0x80040007))
+          << failing;
+      EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0") << failing;
+      EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), earlier) << failing;
+    }
+  }
+}
+
 TEST_F(DownloadFoldersTest, AFolderInsideTheApplicationIsNotShared) {
   ComPtr<IServiceManager2> manager = Initialized();
   CServiceManager* object = Object(manager.get());
@@ -59,6 +79,14 @@ TEST_F(DownloadFoldersTest, AFolderInsideTheApplicationIsNotShared) {
   EXPECT_EQ(object->SetDownloadDirectory(inside.get()), S_OK);
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), std::nullopt);
+
+  // A shared folder passes the same rule as through SetSharedDownloadDir.
+  for (const wchar_t* refused : {L"relshared", L"", L"D:\\a\r\nInjected=1"}) {
+    EXPECT_EQ(object->SetDownloadDirectory(Bstr(refused).get()), E_INVALIDARG);
+    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
+    EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), std::nullopt);
+  }
+  EXPECT_EQ(object->SetDownloadDirectory(nullptr), E_INVALIDARG);
 
   const Bstr outside(L"D:\\Shared\\RL\\");
   EXPECT_EQ(object->SetDownloadDirectory(outside.get()), S_OK);

@@ -464,6 +464,29 @@ TEST_F(LoaderTest, BooleanReadBackCarriesOverKeysThatAreEmpty) {
   EXPECT_EQ(Attribute(1, L"DISPLAYNAME"), L"B");
 }
 
+TEST_F(LoaderTest, ThePassIsOneTransactionWhoseFailedEndFailsIt) {
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" TARGET=\"wx\" FREQUENCY=\"12\"/>\n"
+      "<SERVICE NAME=\"Traffic\" TARGET=\"tr\"/>\n");
+  store_.transactions = true;
+  for (const int endResult : {0, 6}) {
+    Known("Weather", {{"LastUpdate", "2024_01_02_03_04_05"}});
+    Known("Traffic", {{"LastUpdate", "2024_01_02_03_04_05"}});
+    store_.writes.clear();
+    store_.endResult = endResult;
+    // A failed end leaves the file as it was: the pass answers it as a failed write, and the
+    // collection keeps its document, as after any positive result.
+    EXPECT_EQ(Load(), endResult) << endResult;
+    EXPECT_TRUE(state_.Loaded());
+    ASSERT_GE(store_.writes.size(), 2u);
+    EXPECT_EQ(store_.writes.front().key, "begin");
+    EXPECT_EQ(store_.writes.back().key, "commit");
+    for (size_t i = 1; i + 1 < store_.writes.size(); ++i) {
+      EXPECT_NE(store_.writes[i].section, "(transaction)") << i;
+    }
+  }
+}
+
 TEST_F(LoaderTest, WriteIfChangedWritesOnlyADifferentValue) {
   struct Case {
     std::optional<std::string> stored;

@@ -126,19 +126,21 @@ TEST_F(ServicesTest, FindsServicesByNameWithoutRegardToCase) {
   WriteGuide(
       "<SERVICE NAME=\"Weather\" TARGET=\"t\" DESCRIPTION=\"first\"/>\n"
       "<SERVICE NAME=\"Patch\" TARGET=\"t\"/>\n"
-      "<SERVICE NAME=\"WEATHER\" TARGET=\"t\" DESCRIPTION=\"second\"/>\n");
+      "<SERVICE NAME=\"WEATHER\" TARGET=\"t\" DESCRIPTION=\"second\"/>\n"
+      "<SERVICE NAME=\"&#xC4;rger\" TARGET=\"t\"/>\n");
   ASSERT_TRUE(SUCCEEDED(Initialize()));
-  ASSERT_EQ(Count(), 3);
+  ASSERT_EQ(Count(), 4);
   struct Case {
     const wchar_t* asked;
     HRESULT expected;
     const wchar_t* found;
   };
   const Case cases[] = {
-      {L"PATCH", S_OK, L"Patch"},     {L"patch", S_OK, L"Patch"},
+      {L"PATCH", S_OK, L"Patch"},           {L"patch", S_OK, L"Patch"},
       {L"weather", S_OK, L"Weather"},  // the first of the two in document order
-      {L"Patc", E_FAIL, nullptr},     {L"Patch ", E_FAIL, nullptr},
-      {L"", E_FAIL, nullptr},         {nullptr, E_FAIL, nullptr},
+      {L"\x00e4RGER", S_OK, L"\x00c4rger"}, {L"Patc", E_FAIL, nullptr},
+      {L"Patch ", E_FAIL, nullptr},         {L"", E_FAIL, nullptr},
+      {nullptr, E_FAIL, nullptr},
   };
   for (const Case& c : cases) {
     const Bstr asked(c.asked);

@@ -303,30 +303,45 @@ TEST_F(Document, MalformedTextAndMissingFilesFailWithTheParseErrorOfMsxml) {
   }
 }
 
-TEST_F(Document, KeepsExternalResolutionOffAndNeverExpandsAnExternalEntity) {
+TEST_F(Document, KeepsExternalResolutionOffAndLoadsSynchronously) {
   ComPtr<IXMLDOMDocument> raw;
   ASSERT_EQ(static_cast<IUnknown*>(doc_)->QueryInterface(IID_IXMLDOMDocument, raw.put_void()),
             S_OK);
-  VARIANT_BOOL resolves = VARIANT_TRUE, async = VARIANT_TRUE;
+  VARIANT_BOOL resolves = VARIANT_TRUE, async = VARIANT_TRUE, validates = VARIANT_TRUE;
   ASSERT_EQ(raw->get_resolveExternals(&resolves), S_OK);
   ASSERT_EQ(raw->get_async(&async), S_OK);
+  ASSERT_EQ(raw->get_validateOnParse(&validates), S_OK);
   EXPECT_EQ(resolves, VARIANT_FALSE);
+  EXPECT_EQ(validates, VARIANT_FALSE);
   EXPECT_EQ(async, VARIANT_FALSE) << "load() must return with the tree complete";
+}
 
+// Whatever the installed MSXML does with a DTD, a document that comes with one is refused, from
+// a file and from text, and nothing of it stays in the document.
+TEST_F(Document, RefusesADocumentWithADocumentTypeDeclaration) {
   TempDir dir;
   ASSERT_TRUE(WriteFileText(dir.file("secret.txt"), "SECRET-CONTENT"));
-  const std::string guide = "<!DOCTYPE GUIDE [<!ENTITY leak SYSTEM \"" + dir.file("secret.txt") +
-                            "\">]><GUIDE>&leak;</GUIDE>";
-  ASSERT_TRUE(WriteFileText(dir.file("guide.xml"), guide));
-  // MSXML 6 refuses the DTD outright; an engine that keeps it must still leave the reference
-  // unresolved.
-  if (doc_.load(Wide(dir.file("guide.xml")).c_str())) {
-    EXPECT_EQ(Take(doc_.getXML()).find(L"SECRET"), std::wstring::npos);
-    std::unique_ptr<CDOMNodeList> all(doc_.selectNodes(L"//text()"));
-    ASSERT_NE(all, nullptr);
-    for (long i = 0; i < static_cast<long>(all->get_length()); ++i)
-      EXPECT_EQ(Text(std::unique_ptr<CDOMNode>(all->item(i))->get_nodeValue()).find(L"SECRET"),
-                std::wstring::npos);
+  const std::string kinds[] = {
+      "<!DOCTYPE GUIDE [<!ATTLIST SERVICE ACTIVE CDATA \"SECRET-DEFAULT\">]>"
+      "<GUIDE><SERVICE NAME=\"Weather\"/></GUIDE>",
+      "<!DOCTYPE GUIDE [<!ENTITY inner \"SECRET-ENTITY\">]><GUIDE>&inner;</GUIDE>",
+      "<!DOCTYPE GUIDE [<!ENTITY leak SYSTEM \"" + dir.file("secret.txt") +
+          "\">]><GUIDE>&leak;</GUIDE>",
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE GUIDE><GUIDE SECRET=\"no\"/>",
+  };
+  for (const std::string& text : kinds) {
+    ASSERT_TRUE(WriteFileText(dir.file("guide.xml"), text));
+    for (const bool fromFile : {true, false}) {
+      CXMLDOMDocument doc;
+      ASSERT_TRUE(doc.init());
+      const bool loaded =
+          fromFile ? doc.load(Wide(dir.file("guide.xml")).c_str()) : doc.putXML(Wide(text).c_str());
+      EXPECT_FALSE(loaded) << text << (fromFile ? " (file)" : " (text)");
+      EXPECT_EQ(Take(doc.getXML()).find(L"SECRET"), std::wstring::npos) << text;
+      std::unique_ptr<CDOMNodeList> services(doc.getElementsByTagName(L"SERVICE"));
+      EXPECT_TRUE(!services || services->get_length() == 0) << text;
+      EXPECT_TRUE(doc.putXML(L"<ok/>")) << "a refused load leaves the document usable";
+    }
   }
 }
 
