@@ -160,8 +160,9 @@ int Update(OpenProduct& product, const Output& output, const UpdateRequest& requ
   {
     EventConnection connection;
     const HRESULT advised = connection.Advise(manager, sink.get());
-    if (FAILED(advised))
+    if (FAILED(advised)) {
       return output.Fail(kExitFailed, "cannot receive the update events", advised);
+    }
 
     std::string list;
     for (const std::string& channel : channels) {
