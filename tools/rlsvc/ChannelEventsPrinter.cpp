@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <exception>
 
-#include "Product.h"
 #include "com/Variant.h"
 
 namespace rlsvc {
@@ -25,13 +24,13 @@ bool Argument(const DISPPARAMS& parameters, UINT position, VARTYPE type, rlu::Va
 std::string TextArgument(const DISPPARAMS& parameters, UINT position) {
   rlu::Variant value;
   if (!Argument(parameters, position, VT_BSTR, &value)) return "(missing)";
-  return value.value().bstrVal ? Text(value.value().bstrVal) : std::string();
+  return value.value().bstrVal ? Ansi(value.value().bstrVal) : std::string();
 }
 
-std::string NumberArgument(const DISPPARAMS& parameters, UINT position) {
+Json NumberArgument(const DISPPARAMS& parameters, UINT position) {
   rlu::Variant value;
-  if (!Argument(parameters, position, VT_I4, &value)) return "(missing)";
-  return std::to_string(value.value().lVal);
+  if (!Argument(parameters, position, VT_I4, &value)) return nullptr;
+  return value.value().lVal;
 }
 
 bool Contains(const std::vector<std::string>& list, const std::string& channel) {
@@ -80,10 +79,15 @@ STDMETHODIMP ChannelEventsPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPAR
         Finish(TextArgument(arguments, 0));
         Print("ChannelInstallComplete", TextArgument(arguments, 0), "installed");
         break;
-      case 5:
-        Finish(TextArgument(arguments, 0));
-        Print("ChannelError", TextArgument(arguments, 0), "error " + NumberArgument(arguments, 1));
+      case 5: {
+        const std::string channel = TextArgument(arguments, 0);
+        const Json code = NumberArgument(arguments, 1);
+        Finish(channel);
+        if (!Contains(failed_, channel)) failed_.push_back(channel);
+        Print("ChannelError", channel, "error " + (code.is_null() ? "(missing)" : code.dump()),
+              code);
         break;
+      }
       case 6:
         Print("ChannelUpdatesComplete", "", TextArgument(arguments, 0));
         if (complete_) ::SetEvent(complete_);
@@ -107,8 +111,19 @@ void ChannelEventsPrinter::Finish(const std::string& channel) {
 }
 
 void ChannelEventsPrinter::Print(const char* event, const std::string& channel,
-                                 const std::string& what) const {
+                                 const std::string& what, const Json& code) const {
   const double seconds = static_cast<double>(::GetTickCount64() - start_) / 1000.0;
+  if (output_->json()) {
+    Json line = {{"event", event},
+                 {"channel", channel.empty() ? Json(nullptr) : Utf8(channel)},
+                 {"text", Utf8(what)},
+                 {"seconds", seconds},
+                 {"finished", finished_.size()},
+                 {"channels", channels_.size()}};
+    if (!code.is_null()) line["error"] = code;
+    output_->Write(line);
+    return;
+  }
   const std::string text = channel.empty() ? what : channel + ": " + what;
   std::printf("  %6.3f s  %-24s [%zu/%zu] %s\n", seconds, event, finished_.size(), channels_.size(),
               text.c_str());

@@ -1,29 +1,48 @@
-// What the commands of rlsvc share: the service manager opened for one installed product, and
-// the texts its answers are printed as.
+// The installed product rlsvc works on: where the registry says it lives, and its service
+// manager, created through the registered class and initialised for it.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "CommandLine.h"
+#include "Output.h"
 #include "RLUServiceMgr_h.h"
-#include "com/Bstr.h"
 #include "com/ComPtr.h"
 
 namespace rlsvc {
 
 inline constexpr wchar_t kProgId[] = L"RLDServiceMgr2003.ServiceManager2003";
 
-// A service manager initialised for one installed product; none when it cannot be created or
-// initialised (the reason goes to stderr).
-rlu::ComPtr<IServiceManager> OpenProduct(const char* version, const char* flavor,
-                                         const char* appPath);
+// One installation as the registry describes it.
+struct Installation {
+  long version = 0;
+  std::string flavor;
+  std::string key;  // HKEY_LOCAL_MACHINE\Software\Brenik\Ravenledge\<version>.0\<flavor>
+  bool keyFound = false;
+  std::string dataPath;      // with a trailing backslash; empty when the key names none
+  std::string appPath;       // the folder of the product's executable ("Path"), when named
+  std::string channelFile;   // <data>Components\RLUpdate\RLChan.dat
+  std::string serviceGuide;  // <data>Components\RLUpdate\ServiceGuide.xml
+};
 
-// The text in the console's code page; "(none)" for a null BSTR.
-std::string Text(BSTR text);
-inline std::string Text(const rlu::Bstr& text) { return Text(text.get()); }
+// What the registry says about one version and flavor.
+Installation LocateInstallation(long version, const std::string& flavor);
+// Every installation under the product's registry key, by version, then flavor.
+std::vector<Installation> FindInstallations();
+Json InstallationJson(const Installation& installation);
 
-// The name of a common HRESULT ("S_OK", "E_FAIL", ...), else its number.
-std::string ResultText(HRESULT hr);
+// A service manager initialised for the product the options name.
+struct OpenProduct {
+  Installation installation;
+  std::string appPath;
+  rlu::ComPtr<IServiceManager> manager;
+};
+
+// Opens the product; kExitOk, or the exit code after the reason has been reported (kExitNotFound
+// names the registry key and the data path looked at).
+int Open(const Options& options, const Output& output, OpenProduct* product);
 
 }  // namespace rlsvc

@@ -5,8 +5,11 @@
 
 #include <cstdio>
 
+#include "AgentCommands.h"
+#include "ChannelCommands.h"
 #include "ChannelEventsPrinter.h"
-#include "Product.h"
+#include "CtrlC.h"
+#include "Outcome.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
@@ -18,12 +21,15 @@ namespace {
 using rlu::Bstr;
 using rlu::ComPtr;
 
-constexpr DWORD kRunDeadlineMs = 30000;
 constexpr DWORD kAgentEndDeadlineMs = 10000;
+// After CancelUpdates the agent must reach its idle state within this long.
+constexpr ULONGLONG kCancelDeadlineMs = 15000;
+constexpr DWORD kIdlePollMs = 100;
 // The channels of one request, as the application lists them.
 constexpr char kListSeparator = '~';
 // Class and title of the window the update agent keeps while its process runs.
 constexpr char kAgentWindow[] = "RLUpdate";
+constexpr long kIdleState = 1;
 
 // A sink connected to the service manager's IChannelEvents for the object's lifetime.
 class EventConnection {
@@ -35,9 +41,9 @@ class EventConnection {
   EventConnection(const EventConnection&) = delete;
   EventConnection& operator=(const EventConnection&) = delete;
 
-  HRESULT Advise(const ComPtr<IServiceManager>& manager, IUnknown* sink) {
+  HRESULT Advise(IServiceManager* manager, IUnknown* sink) {
     ComPtr<IConnectionPointContainer> container;
-    HRESULT hr = manager.as(&container);
+    HRESULT hr = manager->QueryInterface(IID_IConnectionPointContainer, container.put_void());
     if (SUCCEEDED(hr)) hr = container->FindConnectionPoint(DIID_IChannelEvents, point_.put());
     if (SUCCEEDED(hr)) hr = point_->Advise(sink, &cookie_);
     if (FAILED(hr)) point_ = nullptr;
@@ -49,11 +55,15 @@ class EventConnection {
   DWORD cookie_ = 0;
 };
 
-// Serves the apartment (the agent's events arrive as calls into it) until the handle is signalled
-// or the deadline has passed; true when it was signalled.
-bool ServeUntil(HANDLE handle, DWORD deadlineMs) {
+enum class RunEnd { Complete, TimedOut, Interrupted };
+
+// Serves the apartment (the agent's events arrive as calls into it) until one of the handles is
+// signalled or the deadline has passed: the index of the handle, or -1.
+int ServeUntil(const HANDLE* handles, DWORD count, DWORD deadlineMs) {
   DWORD index = 0;
-  return ::CoWaitForMultipleHandles(0, deadlineMs, 1, &handle, &index) == S_OK;
+  const HRESULT hr =
+      ::CoWaitForMultipleHandles(0, deadlineMs, count, const_cast<HANDLE*>(handles), &index);
+  return hr == S_OK ? static_cast<int>(index) : -1;
 }
 
 // The running update agent's process, found by its window; none when no agent runs.
@@ -65,65 +75,94 @@ rlu::UniqueHandle AgentProcess() {
       ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
 }
 
-void PrintAgentStatus(IServiceManager* manager) {
-  Bstr agentVersion, flavor, channel;
-  long version = 0, mode = 0, state = 0;
-  const HRESULT hr = manager->GetAgentStatus(agentVersion.put(), &version, flavor.put(),
-                                             channel.put(), &mode, &state);
-  if (FAILED(hr)) {
-    std::printf("no agent status (%s)\n", ResultText(hr).c_str());
+void PrintAgentStatus(const Output& output, IServiceManager* manager) {
+  if (output.json()) return;
+  const Json status = AgentStatusJson(manager);
+  if (status.is_null()) {
+    std::printf("no agent status\n");
     return;
   }
   long busy = 0;
   manager->UpdateNowBusy(&busy);
   std::printf("agent %s: mode %ld, state %ld, product %ld %s, channel \"%s\" (%s)\n",
-              Text(agentVersion).c_str(), mode, state, version, Text(flavor).c_str(),
-              Text(channel).c_str(), busy ? "busy" : "idle");
+              status["agentVersion"].get<std::string>().c_str(), status["mode"].get<long>(),
+              status["state"].get<long>(), status["version"].get<long>(),
+              status["flavor"].get<std::string>().c_str(),
+              status["channel"].get<std::string>().c_str(), busy ? "busy" : "idle");
 }
 
-void PrintPending(IServiceManager* manager, const std::vector<std::string>& channels) {
+// What NewData and InstallPending say for each channel (and, in JSON, its error code).
+Json Pending(const Output& output, IServiceManager* manager,
+             const std::vector<std::string>& channels) {
+  Json list = Json::array();
   for (const std::string& channel : channels) {
     const Bstr name = rlu::BstrFromAnsi(channel);
     Bstr date;
     long pending = 0;
-    const HRESULT dated = manager->NewData(name.get(), date.put());
-    const HRESULT asked = manager->InstallPending(name.get(), &pending);
-    std::printf("  %-10s new data: %-20s install pending: %s\n", channel.c_str(),
-                FAILED(dated)  ? ResultText(dated).c_str()
-                : date.empty() ? "none"
-                               : Text(date).c_str(),
-                FAILED(asked) ? ResultText(asked).c_str()
-                : pending     ? "yes"
-                              : "no");
+    int error = 0;
+    manager->NewData(name.get(), date.put());
+    manager->InstallPending(name.get(), &pending);
+    manager->Error(name.get(), &error);
+    output.Text("  %-10s new data: %-20s install pending: %s\n", channel.c_str(),
+                date.empty() ? "none" : Ansi(date.get()).c_str(), pending ? "yes" : "no");
+    list.push_back({{"channel", Utf8(channel)},
+                    {"newData", date.empty() ? Json(nullptr) : Utf8(date.get())},
+                    {"installPending", pending != 0},
+                    {"error", error}});
   }
+  return list;
 }
 
-// Prints the answer of a call; true when it succeeded.
-bool Report(const char* call, HRESULT hr) {
-  std::printf("%s: %s\n", call, ResultText(hr).c_str());
-  std::fflush(stdout);
-  return SUCCEEDED(hr);
+// Prints the answer of a call.
+HRESULT Report(const Output& output, const char* call, HRESULT hr) {
+  output.Text("%s: %s\n", call, ResultText(hr).c_str());
+  return hr;
+}
+
+// Waits, serving the apartment, until the agent reports its idle state; false at the deadline.
+bool WaitForIdle(IServiceManager* manager, HANDLE complete) {
+  const ULONGLONG deadline = ::GetTickCount64() + kCancelDeadlineMs;
+  for (;;) {
+    const Json status = AgentStatusJson(manager);
+    // No status block: the agent has gone, which is idle too.
+    if (status.is_null() || status["state"].get<long>() == kIdleState) return true;
+    if (::GetTickCount64() >= deadline) return false;
+    ServeUntil(&complete, 1, kIdlePollMs);
+  }
 }
 
 }  // namespace
 
-int Update(const char* version, const char* flavor, const char* appPath,
-           const std::vector<std::string>& channels) {
-  ComPtr<IServiceManager> manager = OpenProduct(version, flavor, appPath);
-  if (!manager) return 1;
+int Update(OpenProduct& product, const Output& output, const UpdateRequest& request) {
+  // Every channel is checked before anything is asked of the agent.
+  std::vector<std::string> channels;
+  for (const std::string& channel : request.channels) {
+    std::string listed;
+    if (const int code = FindChannel(product, output, channel, &listed, nullptr); code != kExitOk) {
+      return code;
+    }
+    channels.push_back(listed);
+  }
+  IServiceManager* manager = product.manager.get();
   const rlu::UniqueHandle complete(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   ComPtr<IDispatch> sink;
-  if (!complete || FAILED(ChannelEventsPrinter::Create(&sink, channels, complete.get()))) {
-    std::fprintf(stderr, "cannot create the event sink\n");
-    return 1;
+  if (!complete || FAILED(ChannelEventsPrinter::Create(&sink, channels, complete.get(), &output))) {
+    return output.Fail(kExitFailed, "cannot create the event sink", E_OUTOFMEMORY);
   }
   auto* printer = static_cast<ChannelEventsPrinter*>(sink.get());
+  const CtrlCSignal ctrlC;
 
-  bool ok = true;
+  Json summary = {{"summary", true}, {"channels", channels}};
+  int exitCode = kExitOk;
+  std::string failure;
+  HRESULT failureResult = S_OK;
   rlu::UniqueHandle agent;
   {
     EventConnection connection;
-    if (!Report("Advise(IChannelEvents)", connection.Advise(manager, sink.get()))) return 1;
+    const HRESULT advised = connection.Advise(manager, sink.get());
+    if (FAILED(advised)) {
+      return output.Fail(kExitFailed, "cannot receive the update events", advised);
+    }
 
     std::string list;
     for (const std::string& channel : channels) {
@@ -133,46 +172,96 @@ int Update(const char* version, const char* flavor, const char* appPath,
     const ULONGLONG asked = ::GetTickCount64();
     const HRESULT requested = manager->UpdateNow(rlu::BstrFromAnsi(list).get());
     printer->Start();
-    std::printf("UpdateNow(\"%s\"): %s after %.3f s\n", list.c_str(), ResultText(requested).c_str(),
+    output.Text("UpdateNow(\"%s\"): %s after %.3f s\n", list.c_str(), ResultText(requested).c_str(),
                 static_cast<double>(::GetTickCount64() - asked) / 1000.0);
-    ok = SUCCEEDED(requested);
-    if (ok) {
-      agent = AgentProcess();
-      PrintAgentStatus(manager.get());
-      std::printf("events since UpdateNow answered (at most %lu s):\n", kRunDeadlineMs / 1000);
-      std::fflush(stdout);
-      if (!ServeUntil(complete.get(), kRunDeadlineMs)) {
-        std::printf("no ChannelUpdatesComplete within %lu s\n", kRunDeadlineMs / 1000);
-        ok = false;
-      }
-      PrintAgentStatus(manager.get());
-    }
-
-    std::printf("what is pending:\n");
-    PrintPending(manager.get(), channels);
-    if (Report("Install", manager->Install())) {
-      std::printf("what is pending now:\n");
-      PrintPending(manager.get(), channels);
+    summary["updateNow"] = ResultHex(requested);
+    RunEnd end = RunEnd::Complete;
+    if (FAILED(requested)) {
+      exitCode = ExitCodeFor(requested);
+      failure = "UpdateNow failed";
+      failureResult = requested;
     } else {
-      ok = false;
+      agent = AgentProcess();
+      PrintAgentStatus(output, manager);
+      output.Text("events since UpdateNow answered (at most %lu s):\n", request.timeoutSeconds);
+      const HANDLE handles[] = {complete.get(), ctrlC.event()};
+      const DWORD count = ctrlC.event() ? 2 : 1;
+      const int signalled = ServeUntil(handles, count, request.timeoutSeconds * 1000);
+      end = signalled == 0   ? RunEnd::Complete
+            : signalled == 1 ? RunEnd::Interrupted
+                             : RunEnd::TimedOut;
+      if (end != RunEnd::Complete) {
+        output.Text(end == RunEnd::Interrupted ? "interrupted: cancelling the update\n"
+                                               : "no ChannelUpdatesComplete within %lu s: "
+                                                 "cancelling the update\n",
+                    request.timeoutSeconds);
+        const HRESULT cancelled = Report(output, "CancelUpdates", manager->CancelUpdates());
+        summary["cancelUpdates"] = ResultHex(cancelled);
+        const bool idle = SUCCEEDED(cancelled) && WaitForIdle(manager, complete.get());
+        summary["agentIdle"] = idle;
+        if (!idle) output.Text("the update agent did not become idle\n");
+        exitCode = end == RunEnd::Interrupted ? kExitCancelled : kExitFailed;
+        failure = end == RunEnd::Interrupted
+                      ? "the update was cancelled"
+                      : "the update did not complete within " +
+                            std::to_string(request.timeoutSeconds) + " s and was cancelled";
+      } else if (!printer->failed().empty()) {
+        exitCode = kExitFailed;
+        failure = "the update reported errors for " + std::to_string(printer->failed().size()) +
+                  " channel(s)";
+      }
+      PrintAgentStatus(output, manager);
     }
-    ok = Report("ApplicationExit", manager->ApplicationExit()) && ok;
-    ok = Report("GoodbyKiss", manager->GoodbyKiss()) && ok;
+    summary["completed"] = SUCCEEDED(requested) && end == RunEnd::Complete;
+    summary["timedOut"] = end == RunEnd::TimedOut;
+    summary["cancelled"] = end == RunEnd::Interrupted;
+
+    if (SUCCEEDED(requested)) {
+      output.Text("what is pending:\n");
+      summary["pending"] = Pending(output, manager, channels);
+    }
+    // Only a run that went through is installed, and only then does the application leave.
+    if (exitCode == kExitOk) {
+      if (request.install) {
+        const HRESULT installed = Report(output, "Install", manager->Install());
+        summary["install"] = ResultHex(installed);
+        if (FAILED(installed)) {
+          exitCode = ExitCodeFor(installed);
+          failure = "Install failed";
+          failureResult = installed;
+        } else {
+          output.Text("what is pending now:\n");
+          summary["pending"] = Pending(output, manager, channels);
+        }
+      }
+      const HRESULT left = Report(output, "ApplicationExit", manager->ApplicationExit());
+      summary["applicationExit"] = ResultHex(left);
+    }
+    Report(output, "GoodbyKiss", manager->GoodbyKiss());
+  }
+  summary["exitCode"] = exitCode;
+  if (output.json()) output.Write(summary);
+  if (exitCode != kExitOk) {
+    if (FAILED(failureResult)) {
+      output.Fail(exitCode, failure, failureResult);
+    } else {
+      output.Fail(exitCode, failure);
+    }
   }
   // The agent ends once its last client has let go of it.
-  manager = nullptr;
+  product.manager = nullptr;
   sink = nullptr;
   if (agent) {
-    if (ServeUntil(agent.get(), kAgentEndDeadlineMs)) {
+    const HANDLE process = agent.get();
+    if (ServeUntil(&process, 1, kAgentEndDeadlineMs) == 0) {
       DWORD code = 0;
       ::GetExitCodeProcess(agent.get(), &code);
-      std::printf("the update agent has ended (exit code %lu)\n", code);
+      output.Text("the update agent has ended (exit code %lu)\n", code);
     } else {
-      std::printf("the update agent did not end within %lu s\n", kAgentEndDeadlineMs / 1000);
-      ok = false;
+      output.Text("the update agent did not end within %lu s\n", kAgentEndDeadlineMs / 1000);
     }
   }
-  return ok ? 0 : 1;
+  return exitCode;
 }
 
 }  // namespace rlsvc

@@ -4,12 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "Output.h"
+#include "Product.h"
+
 namespace rlsvc {
 
-// Advises an IChannelEvents sink, asks for an update of the channels, serves the apartment while
-// the events arrive until the run is complete (at most 30 s), shows what is pending, installs it,
-// says goodbye to the update agent and waits for the agent to end. 0 when every step succeeded.
-int Update(const char* version, const char* flavor, const char* appPath,
-           const std::vector<std::string>& channels);
+struct UpdateRequest {
+  std::vector<std::string> channels;
+  bool install = false;
+  unsigned long timeoutSeconds = 600;
+};
+
+// Advises an IChannelEvents sink, asks for an update of the channels and serves the apartment
+// while the events arrive, until ChannelUpdatesComplete, the timeout or Ctrl+C. A run that
+// completed without ChannelError shows what is pending, installs it when asked and tells the agent
+// that the application leaves; a run that timed out or was interrupted is cancelled and awaited,
+// and nothing is installed after it. Lets go of the service manager and waits for the update agent
+// to end.
+int Update(OpenProduct& product, const Output& output, const UpdateRequest& request);
 
 }  // namespace rlsvc

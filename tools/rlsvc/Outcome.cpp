@@ -1,0 +1,87 @@
+#include "Outcome.h"
+
+#include <cstdio>
+
+namespace rlsvc {
+namespace {
+
+struct KnownResult {
+  HRESULT value;
+  const char* name;
+  const char* meaning;
+  bool busy;
+};
+
+// The service manager's own codes have no names of their own: they go by number and text.
+constexpr KnownResult kKnown[] = {
+    {static_cast<HRESULT>(0x8004F100), nullptr,
+     "an update is in progress, or the update agent did not become idle in time", true},
+    {static_cast<HRESULT>(0x8004F101), nullptr, "the update agent is busy (state 3)", true},
+    {static_cast<HRESULT>(0x8004F102), nullptr,
+     "the running update was cancelled, but the update agent did not become idle in time", false},
+    {static_cast<HRESULT>(0x8004F103), nullptr,
+     "another service manager holds the update lock (not acquired within 5 s)", true},
+    {static_cast<HRESULT>(0x80040004), nullptr,
+     "no update agent status is published (the agent is not running)", false},
+    {static_cast<HRESULT>(0x800400E8), nullptr, "a channel file read failed", false},
+    {static_cast<HRESULT>(0x80043AFF), nullptr, "the update agent's registration cannot be read",
+     false},
+    {static_cast<HRESULT>(0x80043B00), nullptr,
+     "the update agent's program has no version information", false},
+    {static_cast<HRESULT>(0x80043B01), nullptr,
+     "the update agent's version information cannot be read", false},
+    {S_OK, "S_OK", "", false},
+    {S_FALSE, "S_FALSE", "", false},
+    {E_FAIL, "E_FAIL", "", false},
+    {E_INVALIDARG, "E_INVALIDARG", "", false},
+    {E_NOTIMPL, "E_NOTIMPL", "", false},
+    {E_OUTOFMEMORY, "E_OUTOFMEMORY", "", false},
+    {E_POINTER, "E_POINTER", "", false},
+    {E_UNEXPECTED, "E_UNEXPECTED", "", false},
+    {E_ACCESSDENIED, "E_ACCESSDENIED", "access denied", false},
+    {REGDB_E_CLASSNOTREG, "REGDB_E_CLASSNOTREG", "the class is not registered", false},
+    {CO_E_SERVER_EXEC_FAILURE, "CO_E_SERVER_EXEC_FAILURE", "the update agent could not be started",
+     false},
+    {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), "ERROR_PATH_NOT_FOUND", "no such folder", false},
+};
+
+const KnownResult* Find(HRESULT hr) {
+  for (const KnownResult& known : kKnown) {
+    if (known.value == hr) return &known;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string ResultHex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08lX", static_cast<unsigned long>(hr));
+  return text;
+}
+
+std::string ResultName(HRESULT hr) {
+  const KnownResult* known = Find(hr);
+  return known && known->name ? known->name : ResultHex(hr);
+}
+
+std::string ResultMeaning(HRESULT hr) {
+  const KnownResult* known = Find(hr);
+  return known ? known->meaning : "";
+}
+
+std::string ResultText(HRESULT hr) {
+  const std::string meaning = ResultMeaning(hr);
+  std::string text = ResultName(hr);
+  if (text != ResultHex(hr) && FAILED(hr)) text += " " + ResultHex(hr);
+  if (!meaning.empty()) text += ": " + meaning;
+  return text;
+}
+
+int ExitCodeFor(HRESULT hr) {
+  if (SUCCEEDED(hr)) return kExitOk;
+  const KnownResult* known = Find(hr);
+  return known && known->busy ? kExitBusy : kExitFailed;
+}
+
+}  // namespace rlsvc

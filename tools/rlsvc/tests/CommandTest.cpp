@@ -1,0 +1,220 @@
+// rlsvc run as a process against the registered service manager: its command line, its exit codes
+// and what it reads and writes in a product's channel file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ToolRun.h"
+
+namespace rlsvc::test {
+namespace {
+
+using nlohmann::json;
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// One JSON document on stdout.
+json Document(const ToolResult& run) {
+  const std::vector<json> lines = JsonLines(run.out);
+  EXPECT_EQ(lines.size(), 1u) << run.out;
+  return lines.empty() ? json() : lines.front();
+}
+
+TEST(RlsvcCommandLine, HelpGoesToStdoutWithExitZero) {
+  for (const std::vector<std::string>& words :
+       {std::vector<std::string>{"--help"}, {"-h"}, {"/?"}, {"help"}, {"set", "--help"}}) {
+    const ToolResult run = RunTool(words);
+    EXPECT_EQ(run.exitCode, 0) << Joined(words);
+    EXPECT_NE(run.out.find("exit codes:"), std::string::npos) << Joined(words);
+    EXPECT_EQ(run.err, "") << Joined(words);
+  }
+}
+
+class RlsvcTest : public testing::Test {
+ protected:
+  TestInstallation installation_;
+};
+
+TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
+  // The first start makes the channel file from the guide and the second completes what the guide
+  // owns; from then on it must not change.
+  ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
+  ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
+  const std::string before = rlu::test::ReadFileText(installation_.channelFile());
+  ASSERT_NE(before, "");
+  const std::string flavor = installation_.flavor();
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"frobnicate"},
+      installation_.with({"set", "RLTax", "always-update", "maybe"}),
+      installation_.with({"set", "RLTax", "always-update", "2"}),
+      installation_.with({"set", "NoSuchChannel", "always-update", "1"}),
+      installation_.with({"set", "RLTax", "colour", "red"}),
+      installation_.with({"set", "RLTax", "always-update"}),
+      installation_.with({"set", "RLTax", "display-name", ""}),
+      installation_.with({"set", "RLTax", "display-name", "two\nlines"}),
+      installation_.with({"update"}),
+      installation_.with({"update", "RLTax", "NoSuchChannel"}),
+      installation_.with({"reset", "NoSuchChannel"}),
+      installation_.with({"show", "RLTax", "--timeout", "5"}),
+      installation_.with({"lock", "RLTax", "--install"}),
+      installation_.with({"update", "RLTax", "--timeout", "soon"}),
+      installation_.with({"channels", "--bogus"}),
+      installation_.with({"channels", "--product", "26/" + flavor}),
+      {"channels", "--version", "abc", "--flavor", flavor, "--app", kAppPath},
+      {"channels", "--version", "41", "--flavor", flavor, "--app", kAppPath},
+      {"channels", "--version", "26", "--flavor", flavor},
+      {"channels", "--product", "26"},
+      {"products", "--product", "26/" + flavor},
+  };
+  for (const std::vector<std::string>& words : cases) {
+    const ToolResult run = RunTool(words);
+    EXPECT_EQ(run.exitCode, 2) << Joined(words) << "\n" << run.out << run.err;
+    EXPECT_EQ(run.out, "") << Joined(words);
+    EXPECT_NE(run.err, "") << Joined(words);
+  }
+  EXPECT_EQ(rlu::test::ReadFileText(installation_.channelFile()), before);
+}
+
+TEST_F(RlsvcTest, ErrorsAreJsonOnStderrWithTheirExitCode) {
+  const ToolResult run =
+      RunTool(installation_.with({"set", "RLTax", "always-update", "maybe", "--json"}));
+  const ToolResult early = RunTool({"--bogus", "--json"});
+  EXPECT_EQ(early.exitCode, 2);
+  ASSERT_EQ(JsonLines(early.err).size(), 1u) << early.err;
+  EXPECT_EQ(run.exitCode, 2);
+  const std::vector<json> lines = JsonLines(run.err);
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  EXPECT_EQ(lines[0]["error"]["exitCode"], 2);
+  EXPECT_NE(lines[0]["error"]["message"].get<std::string>().find("maybe"), std::string::npos);
+}
+
+TEST_F(RlsvcTest, SetWritesEverySettingThatShowReadsBack) {
+  const struct {
+    const char* setting;
+    const char* value;
+    const char* key;
+    json expected;
+    json guides;  // what a new start shows for a value the service guide owns
+  } cases[] = {
+      {"active", "no", "active", false, nullptr},
+      {"hidden", "Yes", "hidden", true, nullptr},
+      {"foreground", "false", "foreground", false, nullptr},
+      {"background", "TRUE", "background", true, nullptr},
+      {"always-update", "yes", "alwaysUpdate", true, nullptr},
+      {"always-update", "0", "alwaysUpdate", false, nullptr},
+      {"display-name", "Forms and tables", "displayName", "Forms and tables", "Tax forms"},
+      {"html-description", "C:\\Docs\\tax forms.htm", "htmlDescription", "C:\\Docs\\tax forms.htm",
+       nullptr},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.setting) + " " + test.value);
+    const ToolResult set =
+        RunTool(installation_.with({"set", "rltax", test.setting, test.value, "--json"}));
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    const json answer = Document(set);
+    EXPECT_EQ(answer["channel"], "RLTax");
+    EXPECT_EQ(answer["value"], test.expected);
+    EXPECT_EQ(answer["guideOwned"], !test.guides.is_null());
+    // A new process reads what the channel file says.
+    const ToolResult show = RunTool(installation_.with({"show", "RLTax", "--json"}));
+    ASSERT_EQ(show.exitCode, 0) << show.err;
+    const json channel = Document(show);
+    EXPECT_EQ(channel["name"], "RLTax");
+    EXPECT_EQ(channel[test.key], test.guides.is_null() ? test.expected : test.guides)
+        << channel.dump();
+  }
+}
+
+TEST_F(RlsvcTest, ChannelsJsonListsEverySettingOfEveryChannel) {
+  const ToolResult run = RunTool(installation_.with({"channels", "--json"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json document = Document(run);
+  EXPECT_EQ(document["product"]["flavor"], installation_.flavor());
+  ASSERT_EQ(document["channels"].size(), 3u);
+  const json& tax = document["channels"][1];
+  EXPECT_EQ(tax["name"], "RLTax");
+  EXPECT_EQ(tax["displayName"], "Tax forms");
+  EXPECT_EQ(tax["background"], false);
+  EXPECT_EQ(tax["foreground"], true);
+  EXPECT_EQ(tax["newData"], nullptr);
+  EXPECT_EQ(tax["installPending"], false);
+  EXPECT_EQ(tax["error"], 0);
+  EXPECT_EQ(tax["downloadDir"], installation_.dataPath() + "Components\\DownloadRL26\\RLTax\\");
+  for (const char* key : {"active", "hidden", "alwaysUpdate", "lastUpdate", "htmlDescription"}) {
+    EXPECT_TRUE(tax.contains(key)) << key;
+  }
+}
+
+TEST_F(RlsvcTest, AProductThatIsNotThereExitsThreeNamingWhereItLooked) {
+  const std::string missingFlavor = installation_.flavor() + "x";
+  ToolResult run =
+      RunTool({"channels", "--version", "26", "--flavor", missingFlavor, "--app", kAppPath});
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(
+      run.err.find("HKEY_LOCAL_MACHINE\\Software\\Brenik\\Ravenledge\\26.0\\" + missingFlavor),
+      std::string::npos)
+      << run.err;
+
+  ASSERT_TRUE(::DeleteFileA(installation_.guideFile().c_str()));
+  run = RunTool(installation_.with({"status"}));
+  EXPECT_EQ(run.exitCode, 3);
+  EXPECT_NE(run.err.find(installation_.guideFile()), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(installation_.dataPath()), std::string::npos) << run.err;
+}
+
+TEST_F(RlsvcTest, LockHoldsTheChannelsDownloadFolderUntilItEnds) {
+  ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
+  const std::string folder = installation_.dataPath() + "Components\\DownloadRL26\\";
+  ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryA((folder + "RLTax").c_str(), nullptr));
+
+  RunningTool holder(installation_.with({"lock", "RLTax", "--timeout", "3"}));
+  ASSERT_TRUE(holder.WaitForOutput("Ctrl+C releases it", 30000));
+  const ToolResult second = RunTool(installation_.with({"lock", "rltax", "--timeout", "1"}));
+  EXPECT_EQ(second.exitCode, 4) << second.out << second.err;
+  const ToolResult held = holder.Finish();
+  EXPECT_EQ(held.exitCode, 0) << held.err;
+  EXPECT_NE(held.out.find("RLTax released"), std::string::npos) << held.out;
+
+  const ToolResult after =
+      RunTool(installation_.with({"lock", "RLTax", "--timeout", "1", "--json"}));
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(Document(after)["folder"], folder + "RLTax\\");
+  EXPECT_EQ(RunTool(installation_.with({"lock", "RLPayroll"})).exitCode, 1);
+}
+
+TEST(RlsvcProducts, ListsEveryInstallationOfThePrefix) {
+  const TestInstallation first(0, 26);
+  const TestInstallation second(1, 27);
+  const ToolResult run = RunTool({"products", "--json"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<json> lines = JsonLines(run.out);
+  ASSERT_EQ(lines.size(), 1u);
+  int found = 0;
+  for (const json& product : lines[0]["products"]) {
+    for (const TestInstallation* installation : {&first, &second}) {
+      if (product["flavor"] != installation->flavor()) continue;
+      ++found;
+      EXPECT_EQ(product["version"], installation->version());
+      EXPECT_EQ(product["dataPath"], installation->dataPath());
+      EXPECT_EQ(product["channelFile"], installation->channelFile());
+      EXPECT_EQ(product["product"],
+                std::to_string(installation->version()) + "/" + installation->flavor());
+    }
+  }
+  EXPECT_EQ(found, 2) << run.out;
+
+  // The name `products` prints opens the installation, without an application folder when the
+  // registry names no executable.
+  const ToolResult show = RunTool({"show", "RLTax", "--product", "27/" + second.flavor()});
+  EXPECT_EQ(show.exitCode, 0) << show.err;
+}
+
+}  // namespace
+}  // namespace rlsvc::test
