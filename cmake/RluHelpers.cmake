@@ -54,8 +54,11 @@ function(rlu_add_gtest name)
   endif()
 endfunction()
 
-# rlu_add_library(<folder> SOURCES ... [DEPS <other folders>...] [LIBS <system libraries>...])
+# rlu_add_library(<folder> SOURCES ... [DEPS <other folders>...] [LIBS <other libraries>...])
 # One folder of the core: the static library rlu_<folder>, compiled as part of RLUServiceMgr.dll.
+# Every folder of the core that holds sources is one such library, a subfolder too (its parent
+# adds it and names it in DEPS); each names every folder (DEPS) and generated interface library
+# (LIBS rlu_idl, rld_agent_idl) whose code or headers it uses.
 function(rlu_add_library folder)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LIBS" ${ARGN})
   set(target rlu_${folder})

@@ -1,5 +1,7 @@
-// A client's IChannelEvents sink for tests: records every event as "Name(arguments)" and, when
-// given an event, signals it once ChannelUpdatesComplete arrives.
+// A client's IChannelEvents sink for tests: records every event as "Name(arguments)" and, in
+// detail, as it arrived; when given an event, signals it once ChannelUpdatesComplete arrives.
+// A test of the connection point can have it answer a failure, note its name in a log that
+// several sinks share, and clear the arguments it got, as a careless client might.
 #pragma once
 
 #include <windows.h>
@@ -15,6 +17,18 @@ namespace rlu::test {
 
 class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDispatch> {
  public:
+  // One call of Invoke as it arrived.
+  struct Call {
+    DISPID id;
+    std::vector<std::wstring> arguments;  // in Invoke's reverse order; "(null)" for no text
+    std::vector<VARTYPE> types;
+    LCID locale;
+    WORD flags;
+    bool nullIid;
+    UINT named;
+    bool withResult;
+  };
+
   explicit ChannelEventsRecorder(HANDLE complete = nullptr) : complete_(complete) {}
 
   HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
@@ -28,8 +42,8 @@ class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDis
   STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
     return E_NOTIMPL;
   }
-  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
-                      UINT*) noexcept override {
+  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
+                      VARIANT* result, EXCEPINFO*, UINT*) noexcept override {
     static const char* const kNames[] = {"",
                                          "ChannelStatus",
                                          "ChannelUpToDate",
@@ -37,21 +51,39 @@ class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDis
                                          "ChannelInstallComplete",
                                          "ChannelError",
                                          "ChannelUpdatesComplete"};
+    Call detail{
+        id, {}, {}, locale, flags, iid == IID_NULL, parameters->cNamedArgs, result != nullptr};
     std::string call = id >= 1 && id <= 6 ? kNames[id] : "?";
     call += "(";
     // The arguments come last first, as IDispatch::Invoke passes them.
     for (UINT i = parameters->cArgs; i-- > 0;) {
       const VARIANT& argument = parameters->rgvarg[i];
-      call += argument.vt == VT_BSTR && argument.bstrVal ? AnsiFromBstr(argument.bstrVal).str()
-                                                         : std::string("(null)");
+      const bool text = argument.vt == VT_BSTR && argument.bstrVal;
+      call += text ? AnsiFromBstr(argument.bstrVal).str() : std::string("(null)");
       if (i) call += ",";
     }
+    for (UINT i = 0; i < parameters->cArgs; ++i) {
+      VARIANT& argument = parameters->rgvarg[i];
+      const bool text = argument.vt == VT_BSTR && argument.bstrVal;
+      detail.arguments.push_back(text ? argument.bstrVal : L"(null)");
+      detail.types.push_back(argument.vt);
+      if (clearsArguments) ::VariantClear(&argument);
+    }
     calls.push_back(call + ")");
+    received.push_back(detail);
+    if (order) order->push_back(name);
     if (id == 6 && complete_) ::SetEvent(complete_);
-    return S_OK;
+    return answer;
   }
 
   std::vector<std::string> calls;
+  std::vector<Call> received;
+  // What Invoke answers.
+  HRESULT answer = S_OK;
+  // When set, every call appends `name` here.
+  std::vector<std::string>* order = nullptr;
+  std::string name;
+  bool clearsArguments = false;
 
  private:
   HANDLE complete_;

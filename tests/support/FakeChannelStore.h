@@ -2,13 +2,16 @@
 // the real store's answers (12 for a missing key, "" for an unset attribute or number, a null
 // value deletes). It records every write (and the switches of the profile-function mode among
 // them), every read key, can fail every call about one channel, and writes a time as "T<time>"
-// unless told another text for it.
+// unless told another text for it. The shared-download question is answered from fields the test
+// sets (not shared, no folder, unless told otherwise) and recorded with how it was asked.
 #pragma once
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,13 @@ class FakeChannelStore final : public ChannelStore {
     std::string section;  // the channel, for attributes
     std::string key;      // "#<number>" for attributes
     std::optional<std::string> value;
+  };
+  struct SharedQuery {
+    std::string file;
+    bool withChannel;
+    std::string channel;
+    bool withBuffer;
+    unsigned size;
   };
 
   std::map<std::string, std::map<std::string, std::string>> sections;
@@ -45,6 +55,16 @@ class FakeChannelStore final : public ChannelStore {
   int endResult = 0;
   int initialized = 0;
   int cleaned = 0;
+  // The answer about the download folder as a whole, and the folder written with it.
+  int sharedAnswer = 0;
+  std::string sharedFolder;
+  // Fill the whole buffer with this byte instead, leaving no NUL.
+  char fillWithoutNul = 0;
+  // Channels whose own download is shared.
+  std::set<std::string> sharedChannels;
+  std::vector<SharedQuery> queries;
+  // Runs inside every shared-download question, while the caller holds its locks.
+  std::function<void()> duringQuery;
 
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
     const auto found = sections.find(section);
@@ -144,9 +164,24 @@ class FakeChannelStore final : public ChannelStore {
     writes.push_back({"(transaction)", commit ? "commit" : "abort", std::nullopt});
     return endResult;
   }
-  int isDownloadShared(const char*, const char*, char* buffer, unsigned size) override {
-    if (buffer && size) buffer[0] = '\0';
-    return 0;
+  int isDownloadShared(const char* file, const char* channel, char* buffer,
+                       unsigned size) override {
+    queries.push_back({file ? file : "(null)", channel != nullptr, channel ? channel : "",
+                       buffer != nullptr, size});
+    if (duringQuery) duringQuery();
+    if (channel) {
+      if (buffer && size) buffer[0] = '\0';
+      return sharedChannels.count(channel) ? 1 : 0;
+    }
+    if (buffer && size) {
+      if (fillWithoutNul) {
+        std::memset(buffer, fillWithoutNul, size);
+      } else {
+        std::strncpy(buffer, sharedFolder.c_str(), size - 1);
+        buffer[size - 1] = '\0';
+      }
+    }
+    return sharedAnswer;
   }
   void timeToText(char* buffer, long long time) override {
     const auto found = timeTexts.find(time);

@@ -1,6 +1,6 @@
-// A Ravenledge installation of a test's own for tests through the registered DLL: the product key
-// of a unique flavor naming a fresh data folder with its update component folder, where the test
-// puts the service guide and, if it likes, a channel file written beforehand. Gone with the object.
+// A Ravenledge installation of a test's own: the product key of a unique flavor naming a fresh
+// data folder with its update component folder, where the test puts the service guide and, if it
+// likes, a channel file written beforehand. Gone with the object.
 #pragma once
 
 #include <windows.h>
@@ -29,12 +29,12 @@ class ProductInstallation {
   const TempDir& data() const noexcept { return data_; }
   std::string UpdateFolder() const { return data_.file("Components\\RLUpdate\\"); }
   std::string ChannelFile() const { return UpdateFolder() + "RLChan.dat"; }
+  std::string GuidePath() const { return UpdateFolder() + "ServiceGuide.xml"; }
 
   // The service guide with these SERVICE elements.
   void WriteGuide(const std::string& services) const {
     EXPECT_TRUE(WriteFileText(
-        UpdateFolder() + "ServiceGuide.xml",
-        "<?xml version=\"1.0\"?>\n<SERVICEGUIDE>\n" + services + "</SERVICEGUIDE>\n"));
+        GuidePath(), "<?xml version=\"1.0\"?>\n<SERVICEGUIDE>\n" + services + "</SERVICEGUIDE>\n"));
   }
   // A channel file (INI text) in place before the first service manager opens it.
   void WriteChannelFile(const std::string& text) const {

@@ -11,6 +11,7 @@
 
 #include "AgentProgram.h"
 #include "ChannelEventsRecorder.h"
+#include "ProductInstallation.h"
 #include "RLUServiceMgr_h.h"
 #include "ScratchRegistry.h"
 #include "TempDir.h"
@@ -38,11 +39,8 @@ class UpdateTest : public testing::Test {
       ASSERT_TRUE(earlier.waitForExit(kDeadlineMs));
     }
     complete_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    flavor_ = UniqueFlavor();
-    key_.emplace(HKEY_LOCAL_MACHINE, ProductKeyPath(kVersion, flavor_));
-    key_->SetString("DataPath", data_.path());
-    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components\\RLUpdate").c_str(), nullptr));
+    product_.emplace(kVersion);
+    ASSERT_FALSE(HasFailure());
   }
 
   void TearDown() override {
@@ -57,7 +55,7 @@ class UpdateTest : public testing::Test {
   }
 
   void UseScenario(const std::string& body) {
-    const std::string path = data_.file("agent.scenario");
+    const std::string path = product_->data().file("agent.scenario");
     ASSERT_TRUE(WriteFileText(path, "watchdog 60000\n" + body));
     scenario_.emplace(HKEY_CURRENT_USER, kScenarioKey, "Scenario");
     scenario_->SetString(path);
@@ -67,7 +65,7 @@ class UpdateTest : public testing::Test {
     ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IServiceManager2, manager_.put_void()),
               S_OK);
-    const Bstr flavor = BstrFromAnsi(flavor_);
+    const Bstr flavor = BstrFromAnsi(product_->flavor());
     const Bstr app(L"C:\\Program Files\\Ravenledge");
     ASSERT_EQ(manager_->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
   }
@@ -93,9 +91,7 @@ class UpdateTest : public testing::Test {
     return ::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index) == S_OK;
   }
 
-  TempDir data_;
-  std::string flavor_;
-  std::optional<ScratchKey> key_;
+  std::optional<ProductInstallation> product_;
   std::optional<SavedValue> scenario_;
   UniqueHandle complete_;
   ComPtr<IServiceManager2> manager_;

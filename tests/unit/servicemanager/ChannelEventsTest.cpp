@@ -5,73 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "ChannelEventsRecorder.h"
 #include "ServiceManagerFixture.h"
 #include "com/ComObject.h"
 
 namespace rlu::test {
 namespace {
 
-// A client sink: answers IChannelEvents (as an IDispatch) and records every call it gets.
-class RecordingSink final : public ComObject<RecordingSink, IDispatch> {
- public:
-  struct Call {
-    DISPID id;
-    std::vector<std::wstring> arguments;  // as received, in Invoke's reverse order
-    LCID locale;
-    WORD flags;
-    bool nullIid;
-    UINT named;
-  };
-
-  static ComPtr<RecordingSink> Make(std::vector<std::string>* order, std::string name,
-                                    HRESULT answer = S_OK) {
-    ComPtr<IDispatch> sink;
-    EXPECT_EQ(
-        CreateInstance(nullptr, IID_IDispatch, sink.put_void(), order, std::move(name), answer),
-        S_OK);
-    return ComPtr<RecordingSink>(static_cast<RecordingSink*>(sink.get()));
+// A client sink that notes its name in the shared order and clears the arguments it got: a sink
+// that misbehaves must not hurt the next one.
+ComPtr<ChannelEventsRecorder> MakeSink(std::vector<std::string>* order, std::string name,
+                                       HRESULT answer = S_OK) {
+  ComPtr<IDispatch> made;
+  EXPECT_EQ(ChannelEventsRecorder::Create(&made), S_OK);
+  ComPtr<ChannelEventsRecorder> sink(static_cast<ChannelEventsRecorder*>(made.get()));
+  if (sink) {
+    sink->order = order;
+    sink->name = std::move(name);
+    sink->answer = answer;
+    sink->clearsArguments = true;
   }
-
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
-                      VARIANT* result, EXCEPINFO*, UINT*) noexcept override {
-    Call call{id, {}, locale, flags, iid == IID_NULL, parameters->cNamedArgs};
-    for (UINT i = 0; i < parameters->cArgs; ++i) {
-      const VARIANT& argument = parameters->rgvarg[i];
-      EXPECT_EQ(argument.vt, VT_BSTR);
-      call.arguments.push_back(argument.bstrVal ? argument.bstrVal : L"(null)");
-      // A sink that misbehaves must not hurt the next one.
-      ::VariantClear(&parameters->rgvarg[i]);
-    }
-    EXPECT_NE(result, nullptr);
-    calls.push_back(call);
-    order_->push_back(name_);
-    return answer_;
-  }
-
-  std::vector<Call> calls;
-
- private:
-  friend class ComObject<RecordingSink, IDispatch>;
-  RecordingSink(std::vector<std::string>* order, std::string name, HRESULT answer)
-      : order_(order), name_(std::move(name)), answer_(answer) {}
-  ~RecordingSink() override = default;
-
-  std::vector<std::string>* order_;
-  std::string name_;
-  HRESULT answer_;
-};
+  return sink;
+}
 
 // Answers nothing but IUnknown, or fails its QueryInterface outright.
 class PlainObject final : public ComObject<PlainObject, IPersist> {
@@ -94,7 +49,7 @@ class ChannelEventsTest : public ServiceManagerFixture {
     point_ = nullptr;
     manager_ = nullptr;
   }
-  DWORD Advise(const ComPtr<RecordingSink>& sink) {
+  DWORD Advise(const ComPtr<ChannelEventsRecorder>& sink) {
     DWORD cookie = 0;
     EXPECT_EQ(point_->Advise(static_cast<IDispatch*>(sink.get()), &cookie), S_OK);
     return cookie;
@@ -150,8 +105,8 @@ TEST_F(ChannelEventsTest, AdviseRefusesWhatIsNoChannelEventsSink) {
 }
 
 TEST_F(ChannelEventsTest, CookiesAreSlotsThatAreUsedAgain) {
-  std::vector<ComPtr<RecordingSink>> sinks;
-  for (int i = 0; i < 6; ++i) sinks.push_back(RecordingSink::Make(&order_, std::to_string(i)));
+  std::vector<ComPtr<ChannelEventsRecorder>> sinks;
+  for (int i = 0; i < 6; ++i) sinks.push_back(MakeSink(&order_, std::to_string(i)));
   // Past the first four slots the array grows.
   for (DWORD i = 0; i < 5; ++i) EXPECT_EQ(Advise(sinks[i]), i + 1);
   EXPECT_EQ(sinks[0]->refCount(), 2u);
@@ -189,9 +144,9 @@ TEST_F(ChannelEventsTest, CookiesAreSlotsThatAreUsedAgain) {
 }
 
 TEST_F(ChannelEventsTest, EventsReachEverySinkInSlotOrder) {
-  const ComPtr<RecordingSink> first = RecordingSink::Make(&order_, "first", E_FAIL);
-  const ComPtr<RecordingSink> gone = RecordingSink::Make(&order_, "gone");
-  const ComPtr<RecordingSink> third = RecordingSink::Make(&order_, "third");
+  const ComPtr<ChannelEventsRecorder> first = MakeSink(&order_, "first", E_FAIL);
+  const ComPtr<ChannelEventsRecorder> gone = MakeSink(&order_, "gone");
+  const ComPtr<ChannelEventsRecorder> third = MakeSink(&order_, "third");
   Advise(first);
   const DWORD goneCookie = Advise(gone);
   Advise(third);
@@ -206,20 +161,24 @@ TEST_F(ChannelEventsTest, EventsReachEverySinkInSlotOrder) {
 
   EXPECT_EQ(order_,
             (std::vector<std::string>{"first", "third", "first", "third", "first", "third"}));
-  EXPECT_TRUE(gone->calls.empty());
+  EXPECT_TRUE(gone->received.empty());
   for (const auto& sink : {first, third}) {
-    ASSERT_EQ(sink->calls.size(), 3u);
-    const RecordingSink::Call& statusCall = sink->calls[0];
+    ASSERT_EQ(sink->received.size(), 3u);
+    for (const ChannelEventsRecorder::Call& call : sink->received) {
+      for (VARTYPE type : call.types) EXPECT_EQ(type, VT_BSTR) << call.id;
+      EXPECT_TRUE(call.withResult) << call.id;
+    }
+    const ChannelEventsRecorder::Call& statusCall = sink->received[0];
     EXPECT_EQ(statusCall.id, 1);
     EXPECT_EQ(statusCall.arguments, (std::vector<std::wstring>{L"Downloading 3 of 7", L"Weather"}));
     EXPECT_EQ(statusCall.locale, static_cast<LCID>(LOCALE_USER_DEFAULT));
     EXPECT_EQ(statusCall.flags, DISPATCH_METHOD);
     EXPECT_TRUE(statusCall.nullIid);
     EXPECT_EQ(statusCall.named, 0u);
-    EXPECT_EQ(sink->calls[1].id, 3);
-    EXPECT_EQ(sink->calls[1].arguments, std::vector<std::wstring>{L"Weather"});
-    EXPECT_EQ(sink->calls[2].id, 6);
-    EXPECT_EQ(sink->calls[2].arguments, std::vector<std::wstring>{L"(null)"});
+    EXPECT_EQ(sink->received[1].id, 3);
+    EXPECT_EQ(sink->received[1].arguments, std::vector<std::wstring>{L"Weather"});
+    EXPECT_EQ(sink->received[2].id, 6);
+    EXPECT_EQ(sink->received[2].arguments, std::vector<std::wstring>{L"(null)"});
   }
 }
 

@@ -1,23 +1,23 @@
-// Shared by the service manager tests: a COM apartment, a product data folder of the test's own
-// (a TempDir that a unique flavor's "DataPath" names) with its update folder, status object names
-// of the test's own, and fakes for every collaborator.
+// Shared by the service manager tests: a COM apartment, a product installation of the test's own
+// (a unique flavor whose "DataPath" names a fresh data folder with its update folder), status
+// object names of the test's own, and fakes for every collaborator.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <objbase.h>
 #include <windows.h>
 
-#include <memory>
 #include <string>
 
-#include "ComApartment.h"
+#include "BstrText.h"
 #include "ChildProcess.h"
+#include "ComApartment.h"
 #include "FakeAgent.h"
 #include "FakeChannelStore.h"
 #include "FakeHost.h"
 #include "FakeInstallInfo.h"
 #include "FakeMessageComponent.h"
-#include "ScratchRegistry.h"
+#include "ProductInstallation.h"
 #include "TempDir.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
@@ -26,11 +26,6 @@
 #include "servicemanager/ServiceManagerDependencies.h"
 
 namespace rlu::test {
-
-inline std::wstring Text(const Bstr& text) {
-  return text.null() ? L"(null)" : std::wstring(text.get(), text.length());
-}
-inline std::wstring Wide(const std::string& text) { return Text(BstrFromAnsi(text)); }
 
 // The C++ object behind the interface, for the operations no interface exposes.
 inline CServiceManager* Object(IServiceManager2* manager) {
@@ -50,22 +45,15 @@ class ServiceManagerFixture : public testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(apartment_.result()));
-    flavor_ = UniqueFlavor();
-    key_ = std::make_unique<ScratchKey>(HKEY_LOCAL_MACHINE, ProductKeyPath(kVersion, flavor_));
-    key_->SetString("DataPath", data_.path());
-    ASSERT_TRUE(::CreateDirectoryA(data_.file("Components").c_str(), nullptr));
-    ASSERT_TRUE(::CreateDirectoryA(UpdateFolder().c_str(), nullptr));
+    // The installation was made with the fixture; a failure there ends the test here.
+    ASSERT_FALSE(HasFailure());
   }
 
-  std::string UpdateFolder() const { return data_.file("Components\\RLUpdate\\"); }
-  std::string ChannelFile() const { return UpdateFolder() + "RLChan.dat"; }
+  std::string UpdateFolder() const { return product_.UpdateFolder(); }
+  std::string ChannelFile() const { return product_.ChannelFile(); }
   std::string LocalDownloadBase() const { return data_.file("Components\\DownloadRL20\\"); }
 
-  void WriteGuide(const std::string& services) {
-    ASSERT_TRUE(WriteFileText(
-        UpdateFolder() + "ServiceGuide.xml",
-        "<?xml version=\"1.0\"?>\n<SERVICEGUIDE>\n" + services + "</SERVICEGUIDE>\n"));
-  }
+  void WriteGuide(const std::string& services) { product_.WriteGuide(services); }
 
   ServiceManagerDependencies Dependencies() { return DependenciesWith(store_); }
   // The fakes around another channel store.
@@ -117,9 +105,9 @@ class ServiceManagerFixture : public testing::Test {
   }
 
   Apartment apartment_;
-  TempDir data_;
-  std::string flavor_;
-  std::unique_ptr<ScratchKey> key_;
+  ProductInstallation product_{kVersion};
+  const TempDir& data_ = product_.data();
+  const std::string& flavor_ = product_.flavor();
   FakeChannelStore store_;
   FakeMessageComponent messages_;
   FakeInstallInfoLookup installInfo_;
