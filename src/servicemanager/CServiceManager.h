@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <tuple>
 
 #include "RLDAgent_h.h"
@@ -187,6 +188,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // Asks every hidden host instance to close, terminating those that do not end in time.
   void CloseHiddenHostInstances();
 
+  // The message component, created and initialised for this product; null when it cannot be.
+  std::unique_ptr<rlu::MessageInstance> OpenMessageInstance();
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;
   long CurrentMessageEntryCode(int messageFlag) noexcept;
