@@ -127,7 +127,7 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) noexcept override;
 
   // InternetCheckHost:
-  IServices* Services() noexcept override;
+  IServices* HeldServices() noexcept override;
   int ChannelError(BSTR channelName) noexcept override;
   void SetInternetConnected() noexcept override;
 
