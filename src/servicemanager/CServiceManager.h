@@ -167,6 +167,9 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   int ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept;
   // Creates the agent main object when there is none; the creation's result, else S_OK.
   HRESULT EnsureAgent() noexcept;
+  // The same for a command that needs the agent: S_OK with m_agent set, else the creation's
+  // failure (E_FAIL for a creation that answered success without an agent).
+  HRESULT RequireAgent() noexcept;
   // Lets go of an agent whose process has gone, with the connection to its events.
   void DropAgent() noexcept;
   // The look at the agent's status before UpdateNow and ResetChannel, with the mutex held:
