@@ -31,8 +31,6 @@ class CommandLock {
   rlu::MutexGuard guard_;
 };
 
-rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
-
 }  // namespace
 
 STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
@@ -42,7 +40,7 @@ STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
     const HRESULT prepared = PrepareAgent();
     if (prepared != S_OK) return prepared;
 
-    rlu::Bstr list = CopyOf(channelNames);
+    rlu::Bstr list = rlu::Bstr::CopyOf(channelNames);
     long mode = kOrdinaryRequest;
     std::optional<std::string> importList;
     if (list.length() != 0)

@@ -22,7 +22,7 @@ class Arguments {
     std::size_t position = values_.size();
     for (BSTR text : texts) {
       VARIANT& value = values_[--position];
-      value.bstrVal = text ? rlu::Bstr(text, ::SysStringLen(text)).release() : nullptr;
+      value.bstrVal = rlu::Bstr::CopyOf(text).release();
       value.vt = VT_BSTR;
     }
   }

@@ -22,8 +22,6 @@ constexpr int kApplicationStartInfo = 70;
 constexpr unsigned short kOwnerWrite = 0x80;
 constexpr int kReadWrite = 0x180;
 
-rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
-
 // Version 15 of the product knows its "tilk" edition as "tilkfenn".
 bool IsTilkOfVersion15(long version, BSTR flavor) noexcept {
   return version == 15 && flavor && ::SysStringLen(flavor) == 4 &&
@@ -129,8 +127,9 @@ VARIANT_BOOL CServiceManager::ReadChannelInfoFlag(const char* key) noexcept {
 
 STDMETHODIMP CServiceManager::InitializeVFP(long ver, BSTR flavor, BSTR appPath) noexcept {
   return rlu::ComGuard([&]() -> HRESULT {
-    rlu::Bstr flavorCopy = IsTilkOfVersion15(ver, flavor) ? rlu::Bstr(L"tilkfenn") : CopyOf(flavor);
-    rlu::Bstr appPathCopy = CopyOf(appPath);
+    rlu::Bstr flavorCopy =
+        IsTilkOfVersion15(ver, flavor) ? rlu::Bstr(L"tilkfenn") : rlu::Bstr::CopyOf(flavor);
+    rlu::Bstr appPathCopy = rlu::Bstr::CopyOf(appPath);
     const rlu::AnsiString flavorText = rlu::AnsiFromBstr(flavorCopy.get());
     const rlu::AnsiString appPathText = rlu::AnsiFromBstr(appPathCopy.get());
     // Cut short, a flavor or folder would name another product; nothing is changed then.

@@ -14,7 +14,6 @@
 namespace {
 
 constexpr HRESULT kNoChannelDownloadDir = 0x80070003;
-constexpr HRESULT kStoreReadFailed = 0x800400E8;
 constexpr int kMessageFlagHidden = 2;
 
 }  // namespace
@@ -106,7 +105,7 @@ STDMETHODIMP CServiceManager::Edition(BSTR channelName, BSTR* edition) noexcept 
   return rlu::ComGuard([&]() -> HRESULT {
     char value[kTextSize];
     if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "Edition", value) != 0) {
-      return kStoreReadFailed;
+      return rlu::kStoreReadFailed;
     }
     if (value[0]) *edition = rlu::BstrFromAnsi(value).release();
     return S_OK;
@@ -139,7 +138,7 @@ STDMETHODIMP CServiceManager::get_DisplayName(BSTR channelName, BSTR* pVal) noex
     char value[kTextSize];
     if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName", value) != 0) {
       // Without a stored name the channel is shown under its own.
-      *pVal = channelName ? rlu::Bstr(channelName, ::SysStringLen(channelName)).release() : nullptr;
+      *pVal = rlu::Bstr::CopyOf(channelName).release();
     } else if (value[0]) {
       *pVal = rlu::BstrFromAnsi(value).release();
     }

@@ -15,12 +15,6 @@
 
 using rlu::channel_file::kChannelInfoSection;
 
-namespace {
-
-constexpr HRESULT kStoreReadFailed = 0x800400E8;
-
-}  // namespace
-
 STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* shared) noexcept {
   if (path) *path = nullptr;
   if (shared) *shared = VARIANT_FALSE;
@@ -31,7 +25,7 @@ STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* sha
     const int read = ReadValue(kChannelInfoSection, "DownloadDirectoryShared", value);
     // The folder is the caller's even when the flag cannot be read.
     *path = folder.release();
-    if (read != 0) return kStoreReadFailed;
+    if (read != 0) return rlu::kStoreReadFailed;
     if (std::strcmp(value, "1") == 0) *shared = VARIANT_TRUE;
     return S_OK;
   });
