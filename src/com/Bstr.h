@@ -32,6 +32,8 @@ class Bstr {
     return *this;
   }
 
+  // A copy of the whole BSTR, embedded NULs included; null stays null. Throws std::bad_alloc.
+  static Bstr CopyOf(BSTR text) { return text ? Bstr(text, ::SysStringLen(text)) : Bstr(); }
   static Bstr Attach(BSTR value) noexcept {
     Bstr result;
     result.value_ = value;

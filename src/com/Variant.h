@@ -1,11 +1,13 @@
-// Owner of one VARIANT (cleared with VariantClear).
+// Owners of VARIANTs (cleared with VariantClear): one, or a run of them.
 #pragma once
 
 #include <windows.h>
 
 #include <oleauto.h>
 
+#include <cstddef>
 #include <new>
+#include <vector>
 
 #include "com/Bstr.h"
 
@@ -40,6 +42,37 @@ class Variant {
 
  private:
   VARIANT value_;
+};
+
+// Owner of a run of VARIANTs, such as the arguments of one IDispatch call: every one is cleared
+// when the array goes, however far filling it got.
+class VariantArray {
+ public:
+  VariantArray() noexcept = default;
+  explicit VariantArray(std::size_t count) : values_(count) {
+    for (VARIANT& value : values_) ::VariantInit(&value);
+  }
+  ~VariantArray() {
+    for (VARIANT& value : values_) ::VariantClear(&value);
+  }
+  VariantArray(const VariantArray&) = delete;
+  VariantArray& operator=(const VariantArray&) = delete;
+
+  // A new empty VARIANT at the end, to be filled in place.
+  VARIANT& append() {
+    VARIANT& value = values_.emplace_back();
+    ::VariantInit(&value);
+    return value;
+  }
+  void reserve(std::size_t count) { values_.reserve(count); }
+
+  VARIANT& operator[](std::size_t index) noexcept { return values_[index]; }
+  VARIANT* data() noexcept { return values_.data(); }
+  std::size_t size() const noexcept { return values_.size(); }
+  const std::vector<VARIANT>& values() const noexcept { return values_; }
+
+ private:
+  std::vector<VARIANT> values_;
 };
 
 }  // namespace rlu

@@ -4,6 +4,7 @@
 
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
+#include "com/HResult.h"
 #include "com/Handles.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 #include "servicemanager/AgentControl.h"
@@ -30,8 +31,6 @@ class CommandLock {
   rlu::MutexGuard guard_;
 };
 
-rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
-
 }  // namespace
 
 STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
@@ -41,7 +40,7 @@ STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
     const HRESULT prepared = PrepareAgent();
     if (prepared != S_OK) return prepared;
 
-    rlu::Bstr list = CopyOf(channelNames);
+    rlu::Bstr list = rlu::Bstr::CopyOf(channelNames);
     long mode = kOrdinaryRequest;
     std::optional<std::string> importList;
     if (list.length() != 0)
@@ -61,8 +60,7 @@ STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
       const HRESULT connected = ConnectAgentEvents();
       if (FAILED(connected)) return connected;
     }
-    const HRESULT created = EnsureAgent();
-    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    RLU_RETURN_IF_FAILED(RequireAgent());
     if (m_dependencies.updater.IsTarnToBeForceApplied(m_appPathA)) {
       // The updater's own update goes first; whether the agent takes the reset changes nothing.
       const rlu::Bstr updater(kUpdaterChannel);
@@ -78,8 +76,7 @@ STDMETHODIMP CServiceManager::ResetChannel(BSTR channelName) noexcept {
     if (!lock.held()) return kMutexNotAcquired;
     const HRESULT prepared = PrepareAgent();
     if (prepared != S_OK) return prepared;
-    const HRESULT created = EnsureAgent();
-    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    RLU_RETURN_IF_FAILED(RequireAgent());
     return m_agent->AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), channelName);
   });
 }
@@ -96,8 +93,7 @@ STDMETHODIMP CServiceManager::CancelUpdates() noexcept {
     if (!ours && block.updateState != kStateIdle && block.updateMode != kModeCancellable) {
       return E_FAIL;
     }
-    const HRESULT created = EnsureAgent();
-    if (!m_agent) return FAILED(created) ? created : E_FAIL;
+    RLU_RETURN_IF_FAILED(RequireAgent());
     return m_agent->AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
   });
 }
@@ -115,16 +111,16 @@ HRESULT CServiceManager::CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BS
   rlu::GlobalStatusBlock block;
   int read = ReadAgentStatus(&block);
   if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
-    EnsureAgent();
-    if (!m_agent) return E_FAIL;
+    // Without an agent there is no status to look at: whatever the creation answered, the
+    // command fails as a whole.
+    if (FAILED(RequireAgent())) return E_FAIL;
     // ApplicationExit gives a freshly started agent a moment to put its status block up;
     // the installs read again at once.
     if (pauseForNewAgent) m_dependencies.clock.Wait(1000);
     read = ReadAgentStatus(&block);
   }
   if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
-  const HRESULT created = EnsureAgent();
-  if (!m_agent) return FAILED(created) ? created : E_FAIL;
+  RLU_RETURN_IF_FAILED(RequireAgent());
   return (m_agent.get()->*command)(m_version, m_flavor.get(), m_appPath.get());
 }
 

@@ -54,7 +54,7 @@ void CServiceManager::OnAgentChannelDownloadComplete(BSTR channel) noexcept {
 
 // What the internet check asks of us.
 
-IServices* CServiceManager::Services() noexcept { return m_services.get(); }
+IServices* CServiceManager::HeldServices() noexcept { return m_services.get(); }
 
 int CServiceManager::ChannelError(BSTR channelName) noexcept {
   int error = 0;

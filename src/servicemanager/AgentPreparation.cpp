@@ -24,6 +24,12 @@ HRESULT CServiceManager::EnsureAgent() noexcept {
   return m_dependencies.agent.CreateAgent(m_agent.put());
 }
 
+HRESULT CServiceManager::RequireAgent() noexcept {
+  const HRESULT created = EnsureAgent();
+  if (m_agent) return S_OK;
+  return FAILED(created) ? created : E_FAIL;
+}
+
 void CServiceManager::DropAgent() noexcept {
   // The notification source lives in the agent's process too: sinks left advised on it would
   // never hear the next agent. Unadvising a process that has gone fails, and changes nothing.

@@ -1,14 +1,16 @@
 // The product-wide background download settings, cached until committed, and the commit of one
 // service's download flags.
+#include "channelstore/ChannelFileLayout.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/StoreResult.h"
 
+using rlu::channel_file::kChannelInfoSection;
+
 namespace {
 
-constexpr char kChannelInfo[] = "ChannelInfo";
 constexpr int kBackgroundPermittedInfo = 65;
 
 }  // namespace
@@ -56,9 +58,9 @@ STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept {
 
 STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept {
   return rlu::ComGuard([&] {
-    WriteValue(kChannelInfo, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
+    WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
     // A permission once given is never taken back here.
-    if (m_backgroundPermitted) WriteValue(kChannelInfo, "BackgroundPermitted", "1");
+    if (m_backgroundPermitted) WriteValue(kChannelInfoSection, "BackgroundPermitted", "1");
     return S_OK;
   });
 }

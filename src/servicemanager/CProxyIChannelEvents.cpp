@@ -2,8 +2,6 @@
 
 #include <oleauto.h>
 
-#include <vector>
-
 #include "com/Bstr.h"
 #include "com/ComGuard.h"
 #include "com/Variant.h"
@@ -20,29 +18,21 @@ enum ChannelEventId : DISPID {
 // std::bad_alloc when a copy cannot be made, and the copies made so far are freed then too.
 class Arguments {
  public:
-  explicit Arguments(std::initializer_list<BSTR> texts) {
-    values_.items.resize(texts.size());
-    for (VARIANT& value : values_.items) ::VariantInit(&value);
-    std::size_t position = values_.items.size();
+  explicit Arguments(std::initializer_list<BSTR> texts) : values_(texts.size()) {
+    std::size_t position = values_.size();
     for (BSTR text : texts) {
-      VARIANT& value = values_.items[--position];
-      value.bstrVal = text ? rlu::Bstr(text, ::SysStringLen(text)).release() : nullptr;
+      VARIANT& value = values_[--position];
+      value.bstrVal = rlu::Bstr::CopyOf(text).release();
       value.vt = VT_BSTR;
     }
   }
 
-  VARIANT* data() noexcept { return values_.items.data(); }
-  UINT count() const noexcept { return static_cast<UINT>(values_.items.size()); }
+  VARIANT* data() noexcept { return values_.data(); }
+  UINT count() const noexcept { return static_cast<UINT>(values_.size()); }
 
  private:
   // A member, so that its clean-up also runs when the constructor throws.
-  struct Values {
-    std::vector<VARIANT> items;
-    ~Values() {
-      for (VARIANT& value : items) ::VariantClear(&value);
-    }
-  };
-  Values values_;
+  rlu::VariantArray values_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
@@ -12,16 +13,14 @@
 #include "servicemanager/ServiceManagerMutex.h"
 #include "services/CServices.h"
 
+using rlu::channel_file::kChannelInfoSection;
+
 namespace {
 
-constexpr char kChannelInfo[] = "ChannelInfo";
-constexpr int kChannelCountInfo = 34;
 constexpr int kNewFileInfo = 50;
 constexpr int kApplicationStartInfo = 70;
 constexpr unsigned short kOwnerWrite = 0x80;
 constexpr int kReadWrite = 0x180;
-
-rlu::Bstr CopyOf(BSTR text) { return text ? rlu::Bstr(text, ::SysStringLen(text)) : rlu::Bstr(); }
 
 // Version 15 of the product knows its "tilk" edition as "tilkfenn".
 bool IsTilkOfVersion15(long version, BSTR flavor) noexcept {
@@ -94,9 +93,9 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
     {
       // Made whole or not at all: a store with transactions writes the new file once.
       rlu::ChannelStoreTransaction creation(store, m_channelFile);
-      store.setInfo(m_channelFile, kChannelCountInfo, "0");
+      store.setInfo(m_channelFile, rlu::channel_file::kNextChannelInfo, "0");
       store.setInfo(m_channelFile, kNewFileInfo, "1");
-      store.writeString(kChannelInfo, "DownloadDirectoryShared", "0", m_channelFile);
+      store.writeString(kChannelInfoSection, "DownloadDirectoryShared", "0", m_channelFile);
       creation.commit();
     }
     store.setUseWindowsProfileFunctions(0);
@@ -122,14 +121,15 @@ int CServiceManager::WriteValue(const char* section, const char* key, const char
 
 VARIANT_BOOL CServiceManager::ReadChannelInfoFlag(const char* key) noexcept {
   char value[kTextSize];
-  ReadValue(kChannelInfo, key, value);
+  ReadValue(kChannelInfoSection, key, value);
   return value[0] && m_dependencies.channelStore.boolString(value) ? VARIANT_TRUE : VARIANT_FALSE;
 }
 
 STDMETHODIMP CServiceManager::InitializeVFP(long ver, BSTR flavor, BSTR appPath) noexcept {
   return rlu::ComGuard([&]() -> HRESULT {
-    rlu::Bstr flavorCopy = IsTilkOfVersion15(ver, flavor) ? rlu::Bstr(L"tilkfenn") : CopyOf(flavor);
-    rlu::Bstr appPathCopy = CopyOf(appPath);
+    rlu::Bstr flavorCopy =
+        IsTilkOfVersion15(ver, flavor) ? rlu::Bstr(L"tilkfenn") : rlu::Bstr::CopyOf(flavor);
+    rlu::Bstr appPathCopy = rlu::Bstr::CopyOf(appPath);
     const rlu::AnsiString flavorText = rlu::AnsiFromBstr(flavorCopy.get());
     const rlu::AnsiString appPathText = rlu::AnsiFromBstr(appPathCopy.get());
     // Cut short, a flavor or folder would name another product; nothing is changed then.

@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <tuple>
 
 #include "RLDAgent_h.h"
@@ -126,7 +127,7 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   STDMETHODIMP GetGUID(DWORD kind, GUID* guid) noexcept override;
 
   // InternetCheckHost:
-  IServices* Services() noexcept override;
+  IServices* HeldServices() noexcept override;
   int ChannelError(BSTR channelName) noexcept override;
   void SetInternetConnected() noexcept override;
 
@@ -166,6 +167,9 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   int ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept;
   // Creates the agent main object when there is none; the creation's result, else S_OK.
   HRESULT EnsureAgent() noexcept;
+  // The same for a command that needs the agent: S_OK with m_agent set, else the creation's
+  // failure (E_FAIL for a creation that answered success without an agent).
+  HRESULT RequireAgent() noexcept;
   // Lets go of an agent whose process has gone, with the connection to its events.
   void DropAgent() noexcept;
   // The look at the agent's status before UpdateNow and ResetChannel, with the mutex held:
@@ -187,6 +191,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // Asks every hidden host instance to close, terminating those that do not end in time.
   void CloseHiddenHostInstances();
 
+  // The message component, created and initialised for this product; null when it cannot be.
+  std::unique_ptr<rlu::MessageInstance> OpenMessageInstance();
   // The message component's answers for Error, 0 for any step that fails.
   long FirstMessageEntryCode() noexcept;
   long CurrentMessageEntryCode(int messageFlag) noexcept;

@@ -1,9 +1,11 @@
 // The channel queries and settings: straight to the channel store, the path calculator or the
 // services collection.
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <string_view>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "servicemanager/CServiceManager.h"
@@ -12,7 +14,6 @@
 namespace {
 
 constexpr HRESULT kNoChannelDownloadDir = 0x80070003;
-constexpr HRESULT kStoreReadFailed = 0x800400E8;
 constexpr int kMessageFlagHidden = 2;
 
 }  // namespace
@@ -23,33 +24,29 @@ int CServiceManager::ReadNumber(const char* channel, const char* key) noexcept {
   return std::atoi(value);
 }
 
+std::unique_ptr<rlu::MessageInstance> CServiceManager::OpenMessageInstance() {
+  return rlu::OpenMessageInstance(m_dependencies.messageComponent,
+                                  static_cast<std::uint32_t>(m_version), m_flavor.get(),
+                                  m_appPath.get());
+}
+
 long CServiceManager::FirstMessageEntryCode() noexcept {
-  std::unique_ptr<rlu::MessageInstance> instance;
   std::unique_ptr<rlu::MessageList> list;
   std::unique_ptr<rlu::MessageEntry> entry;
   long code = 0;
-  rlu::MessageComponent& component = m_dependencies.messageComponent;
-  if (FAILED(component.Create(&instance)) || !instance ||
-      FAILED(instance->Initialize(static_cast<std::uint32_t>(m_version), m_flavor.get(),
-                                  m_appPath.get())) ||
-      FAILED(instance->GetMessages(&list)) || !list || FAILED(list->GetEntry(0, &entry)) ||
-      !entry || FAILED(entry->GetCode(&code))) {
+  const std::unique_ptr<rlu::MessageInstance> instance = OpenMessageInstance();
+  if (!instance || FAILED(instance->GetMessages(&list)) || !list ||
+      FAILED(list->GetEntry(0, &entry)) || !entry || FAILED(entry->GetCode(&code))) {
     return 0;
   }
   return code;
 }
 
 long CServiceManager::CurrentMessageEntryCode(int messageFlag) noexcept {
-  std::unique_ptr<rlu::MessageInstance> instance;
   std::unique_ptr<rlu::MessageEntry> entry;
   long code = 0;
-  rlu::MessageComponent& component = m_dependencies.messageComponent;
-  if (FAILED(component.Create(&instance)) || !instance ||
-      FAILED(instance->Initialize(static_cast<std::uint32_t>(m_version), m_flavor.get(),
-                                  m_appPath.get())) ||
-      FAILED(instance->GetCurrentEntry(&entry)) || !entry) {
-    return 0;
-  }
+  const std::unique_ptr<rlu::MessageInstance> instance = OpenMessageInstance();
+  if (!instance || FAILED(instance->GetCurrentEntry(&entry)) || !entry) return 0;
   const HRESULT read =
       messageFlag == kMessageFlagHidden ? entry->GetHiddenCode(&code) : entry->GetCode(&code);
   return FAILED(read) ? 0 : code;
@@ -108,7 +105,7 @@ STDMETHODIMP CServiceManager::Edition(BSTR channelName, BSTR* edition) noexcept 
   return rlu::ComGuard([&]() -> HRESULT {
     char value[kTextSize];
     if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "Edition", value) != 0) {
-      return kStoreReadFailed;
+      return rlu::kStoreReadFailed;
     }
     if (value[0]) *edition = rlu::BstrFromAnsi(value).release();
     return S_OK;
@@ -141,7 +138,7 @@ STDMETHODIMP CServiceManager::get_DisplayName(BSTR channelName, BSTR* pVal) noex
     char value[kTextSize];
     if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName", value) != 0) {
       // Without a stored name the channel is shown under its own.
-      *pVal = channelName ? rlu::Bstr(channelName, ::SysStringLen(channelName)).release() : nullptr;
+      *pVal = rlu::Bstr::CopyOf(channelName).release();
     } else if (value[0]) {
       *pVal = rlu::BstrFromAnsi(value).release();
     }
@@ -161,11 +158,10 @@ STDMETHODIMP CServiceManager::GetChannelNameByIndex(long channelIndex, BSTR* cha
   if (!channelName) return E_POINTER;
   *channelName = nullptr;
   return rlu::ComGuard([&]() -> HRESULT {
-    char key[32];
-    std::snprintf(key, sizeof(key), "%s%03ld", "Chan", channelIndex);
+    const std::string key = rlu::channel_file::ChannelListKey(channelIndex);
     char name[100] = {};
-    if (m_dependencies.channelStore.getString("ChannelList", key, "", name, sizeof(name),
-                                              m_channelFile) != 0) {
+    if (m_dependencies.channelStore.getString(rlu::channel_file::kChannelListSection, key.c_str(),
+                                              "", name, sizeof(name), m_channelFile) != 0) {
       return E_FAIL;
     }
     name[sizeof(name) - 1] = '\0';
@@ -194,13 +190,8 @@ STDMETHODIMP CServiceManager::SetHTMLDescriptionFile(BSTR channelName, BSTR path
                                                      BSTR flag) noexcept {
   return rlu::ComGuard([&] {
     if (!flag || ::SysStringLen(flag) == 0) return S_OK;
-    const rlu::AnsiString flagText = rlu::AnsiFromBstr(flag);
-    const char* code = "2";
-    if (_stricmp(flagText.c_str(), "DIR_PATH_CHANNEL_0") == 0) {
-      code = "0";
-    } else if (_stricmp(flagText.c_str(), "DIR_PATH_CHANNEL") == 0) {
-      code = "1";
-    }
+    const char* code =
+        rlu::channel_file::HtmlPathCode(std::wstring_view(flag, ::SysStringLen(flag)));
     const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
     int written = WriteValue(channel.c_str(), "HTMLPath", code);
     if (written == 0) {

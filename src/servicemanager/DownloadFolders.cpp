@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "channelstore/RLUChannelExports.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
@@ -12,12 +13,7 @@
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/StoreResult.h"
 
-namespace {
-
-constexpr char kChannelInfo[] = "ChannelInfo";
-constexpr HRESULT kStoreReadFailed = 0x800400E8;
-
-}  // namespace
+using rlu::channel_file::kChannelInfoSection;
 
 STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* shared) noexcept {
   if (path) *path = nullptr;
@@ -26,10 +22,10 @@ STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* sha
   return rlu::ComGuard([&]() -> HRESULT {
     rlu::Bstr folder = rlu::BstrFromAnsi(m_paths.GetDownloadBaseDir());
     char value[kTextSize];
-    const int read = ReadValue(kChannelInfo, "DownloadDirectoryShared", value);
+    const int read = ReadValue(kChannelInfoSection, "DownloadDirectoryShared", value);
     // The folder is the caller's even when the flag cannot be read.
     *path = folder.release();
-    if (read != 0) return kStoreReadFailed;
+    if (read != 0) return rlu::kStoreReadFailed;
     if (std::strcmp(value, "1") == 0) *shared = VARIANT_TRUE;
     return S_OK;
   });
@@ -38,7 +34,8 @@ STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* sha
 STDMETHODIMP CServiceManager::SetSharedDownloadDir(BSTR channelName, VARIANT_BOOL shared) noexcept {
   return rlu::ComGuard([&]() -> HRESULT {
     if (!shared) {
-      return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
+      return rlu::HResultFromStoreResult(
+          WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "0"));
     }
     return ShareDownloadFolder(rlu::AnsiFromBstr(channelName));
   });
@@ -50,16 +47,16 @@ HRESULT CServiceManager::ShareDownloadFolder(const rlu::AnsiString& folder) {
   // no reader ever sees "shared" with a folder nobody chose. The earlier folder is read whole,
   // however long an earlier version let it be, so that it comes back unchanged.
   std::string earlier(RLUCHANNEL_MAX_VALUE_LENGTH + 1, '\0');
-  const int read =
-      m_dependencies.channelStore.getString(kChannelInfo, "DownloadDirectory", "", earlier.data(),
-                                            static_cast<unsigned>(earlier.size()), m_channelFile);
+  const int read = m_dependencies.channelStore.getString(
+      kChannelInfoSection, "DownloadDirectory", "", earlier.data(),
+      static_cast<unsigned>(earlier.size()), m_channelFile);
   if (read != 0 && read != kChannelNotFound) return rlu::HResultFromStoreResult(read);
   earlier.resize(read == 0 ? std::strlen(earlier.c_str()) : 0);
-  const int placed = WriteValue(kChannelInfo, "DownloadDirectory", folder.c_str());
+  const int placed = WriteValue(kChannelInfoSection, "DownloadDirectory", folder.c_str());
   if (placed != 0) return rlu::HResultFromStoreResult(placed);
-  const int flagged = WriteValue(kChannelInfo, "DownloadDirectoryShared", "1");
+  const int flagged = WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "1");
   if (flagged != 0) {
-    (void)WriteValue(kChannelInfo, "DownloadDirectory",
+    (void)WriteValue(kChannelInfoSection, "DownloadDirectory",
                      earlier.empty() ? nullptr : earlier.c_str());
   }
   return rlu::HResultFromStoreResult(flagged);
@@ -102,6 +99,7 @@ HRESULT CServiceManager::SetDownloadDirectory(BSTR directory) noexcept {
         _mbsstr(reinterpret_cast<const unsigned char*>(folder.str().c_str()),
                 reinterpret_cast<const unsigned char*>(appPath ? appPath : "")) == nullptr;
     if (shared) return ShareDownloadFolder(folder);
-    return rlu::HResultFromStoreResult(WriteValue(kChannelInfo, "DownloadDirectoryShared", "0"));
+    return rlu::HResultFromStoreResult(
+        WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "0"));
   });
 }

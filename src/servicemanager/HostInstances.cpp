@@ -90,7 +90,8 @@ HRESULT CServiceManager::CheckUpdaterInstallPending(BSTR channelName, bool* pend
   const std::string marker = std::string(updateDir) + ".target\\Tarn.ini";
   if (marker.size() > kMostPath || !IsFile(marker)) return S_OK;
   *pending = true;
-  // Read as the updater leaves it; what it says decides nothing yet.
+  // The marker alone makes the installation pending; its value is read as the updater leaves it
+  // and decides nothing.
   ReadApplicability(marker, release);
 
   const std::string updater = m_dependencies.updater.Locate();

@@ -13,10 +13,10 @@
 #include "servicemanager/InstallInfoLookup.h"
 #include "servicemanager/UpdateClock.h"
 #include "servicemanager/UpdaterLibrary.h"
-#include "servicemanager/UserMessage.h"
 #include "servicemanager/agent/AgentBinding.h"
 #include "servicemanager/agent/AgentWindowFinder.h"
 #include "servicemanager/internet/InternetConnectionCheck.h"
+#include "servicemanager/internet/UserMessage.h"
 #include "services/MessageComponent.h"
 #include "services/ServicesDependencies.h"
 

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "com/Handles.h"
+
 namespace rlu::service_manager_mutex {
 namespace {
 
@@ -9,7 +11,7 @@ namespace {
 // that one being made has just decided to share.
 SRWLOCK g_lock = SRWLOCK_INIT;
 std::atomic<unsigned long> g_instances{0};
-HANDLE g_mutex = nullptr;
+UniqueHandle g_mutex;
 
 class ExclusiveLock {
  public:
@@ -23,21 +25,18 @@ class ExclusiveLock {
 
 void AddInstance(const char* name) noexcept {
   ExclusiveLock lock;
-  if (!g_mutex) g_mutex = ::CreateMutexA(nullptr, FALSE, name);
+  if (!g_mutex) g_mutex.reset(::CreateMutexA(nullptr, FALSE, name));
   ++g_instances;
 }
 
 void RemoveInstance() noexcept {
   ExclusiveLock lock;
-  if (--g_instances == 0 && g_mutex) {
-    ::CloseHandle(g_mutex);
-    g_mutex = nullptr;
-  }
+  if (--g_instances == 0) g_mutex.reset();
 }
 
 HANDLE Handle() noexcept {
   ExclusiveLock lock;
-  return g_mutex;
+  return g_mutex.get();
 }
 
 unsigned long InstanceCount() noexcept { return g_instances.load(); }

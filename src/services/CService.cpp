@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "com/Bstr.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
@@ -72,21 +73,9 @@ STDMETHODIMP CService::get_HTMLDescriptionFile(int, BSTR* pVal) noexcept {
 STDMETHODIMP CService::put_HTMLDescriptionFile(int flag, BSTR newVal) noexcept {
   if (!m_element) return OLE_E_BLANK;
   return rlu::ComGuard([&] {
-    const wchar_t* kind = kPathNotSet;
-    switch (flag) {
-      case 0:
-        kind = kPathChannelZero;
-        break;
-      case 1:
-        kind = kPathChannel;
-        break;
-      case 2:
-        kind = kPathFull;
-        break;
-    }
     // MSXML stores a null BSTR as COM's empty text: the element then holds an empty description.
     m_element->setAttribute(kHtmlDescriptionFile, newVal);
-    m_element->setAttribute(kHtmlPath, kind);
+    m_element->setAttribute(kHtmlPath, rlu::channel_file::HtmlPathFlag(flag));
     return S_OK;
   });
 }

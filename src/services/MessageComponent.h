@@ -49,6 +49,12 @@ class MessageComponent {
   virtual HRESULT Create(std::unique_ptr<MessageInstance>* instance) = 0;
 };
 
+// The one way every caller starts on the component: a new instance created in process and
+// initialised for the product (the main interface's 4th method). Null when either step fails.
+std::unique_ptr<MessageInstance> OpenMessageInstance(MessageComponent& component,
+                                                     std::uint32_t version, BSTR flavor,
+                                                     BSTR appPath);
+
 // The production binding: the component's class created in process by its fixed CLSID
 // (MessageComponentInterfaces.h). Shared by the whole process. Where the class is not
 // registered, creation fails and every caller reads "no entry".

@@ -23,6 +23,7 @@ inline constexpr wchar_t kLastUpdate[] = L"LASTUPDATE";
 inline constexpr wchar_t kActive[] = L"ACTIVE";
 inline constexpr wchar_t kHidden[] = L"HIDDEN";
 inline constexpr wchar_t kHtmlDescriptionFile[] = L"HTMLDESCRIPTIONFILE";
+// Its kinds are the channel file's (channelstore/ChannelFileLayout.h).
 inline constexpr wchar_t kHtmlPath[] = L"HTMLPATH";
 inline constexpr wchar_t kAlwaysUpdate[] = L"ALWAYSUPDATE";
 inline constexpr wchar_t kDisplayName[] = L"DISPLAYNAME";
@@ -44,12 +45,6 @@ inline constexpr wchar_t kUploadObject[] = L"UPLOADOBJ";
 // The values of the boolean attributes.
 inline constexpr wchar_t kTrue[] = L"TRUE";
 inline constexpr wchar_t kFalse[] = L"FALSE";
-
-// The kinds of "HTMLPATH".
-inline constexpr wchar_t kPathChannelZero[] = L"DIR_PATH_CHANNEL_0";
-inline constexpr wchar_t kPathChannel[] = L"DIR_PATH_CHANNEL";
-inline constexpr wchar_t kPathFull[] = L"DIR_PATH_FULL";
-inline constexpr wchar_t kPathNotSet[] = L"NOTSET";
 
 // The whole BSTR, embedded NULs included; a null BSTR is the empty text, as everywhere in COM.
 inline std::wstring_view View(BSTR text) noexcept {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "com/AnsiText.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceGuideLoader.h"
@@ -14,6 +15,7 @@ namespace rlu {
 namespace {
 
 using namespace service;
+using channel_file::kNextChannelInfo;
 
 // Channel attributes of a new channel. Attribute 1 (the target) is also how the store tells a
 // channel it knows: an empty one has not been added yet.
@@ -25,11 +27,6 @@ struct FixedAttribute {
   const char* value;
 };
 constexpr FixedAttribute kNewChannelAttributes[] = {{6, "5"}, {7, "2"}, {8, "3"}, {11, "0"}};
-
-// Store-wide information 34: the number the next channel of the channel list receives.
-constexpr int kNextChannelInfo = 34;
-constexpr char kChannelListSection[] = "ChannelList";
-constexpr char kChannelKeyPrefix[] = "Chan";
 
 constexpr const char* kPatchChannels[] = {"Patch", "EPatch", "FPatch", "SPatch"};
 constexpr char kComponentFolder[] = "Components\\RLUpdate\\";
@@ -67,12 +64,6 @@ const char* MessageValue(BSTR text) noexcept {
   return nullptr;
 }
 
-const char* HtmlPathCode(BSTR text) noexcept {
-  if (EqualsIgnoringCase(View(text), kPathChannelZero)) return "0";
-  if (EqualsIgnoringCase(View(text), kPathChannel)) return "1";
-  return "2";
-}
-
 bool IsPatchChannel(const AnsiString& name) noexcept {
   if (name.null()) return false;
   for (const char* patch : kPatchChannels) {
@@ -105,9 +96,10 @@ ServiceSync::ServiceSync(ServicesState& state, const ServicesDependencies& depen
 
 int ServiceSync::Run(CDOMElement& element) {
   const Guide guide = ReadGuide(element);
+  char target[kPathBufferSize] = {};
   int result = dependencies_.channelStore.getChannelAttribute(
-      state_.m_channelFile, guide.channel(), kTargetAttribute, text_, sizeof(text_));
-  const bool isNew = result == 0 && text_[0] == '\0';
+      state_.m_channelFile, guide.channel(), kTargetAttribute, target, sizeof(target));
+  const bool isNew = result == 0 && target[0] == '\0';
   if (isNew) result = AddChannel(guide);
   // Only the document changes, never the guide file; new channels then store "0".
   if (guide.patchChannel && hostingProvider_ != kNoHostingProvider) {
@@ -163,11 +155,10 @@ int ServiceSync::AppendToChannelList(const Guide& guide) {
   // The list has always been numbered with 16-bit signed numbers; stored numbers beyond that
   // range are read the same way.
   const auto position = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
-  char key[32];
-  std::snprintf(key, sizeof(key), "%s%03d", kChannelKeyPrefix, position);
+  const std::string key = channel_file::ChannelListKey(position);
   // The entry only lists the channel; the channel itself is in the store already, so a lost
   // entry does not stop it, and the next number is taken either way.
-  (void)store.writeString(kChannelListSection, key, guide.channel(), file);
+  (void)store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file);
   const auto next = static_cast<std::int16_t>(position + 1);
   return store.setInfo(file, kNextChannelInfo, std::to_string(next).c_str());
 }
@@ -186,7 +177,7 @@ int ServiceSync::WriteNewSettings(CDOMElement& element, const Guide& guide) {
   write("HotInstall", StoreBool(GuideFlag(element, kHotInstall)));
   const Bstr htmlPath = Attribute(element, kHtmlPath);
   if (!htmlPath.empty()) {
-    write("HTMLPath", HtmlPathCode(htmlPath.get()));
+    write("HTMLPath", channel_file::HtmlPathCode(View(htmlPath.get())));
     write("HTMLDescriptionURL", AnsiAttribute(element, kHtmlDescriptionFile).c_str());
   }
   write("AlwaysUpdate", StoreBool(GuideFlag(element, kAlwaysUpdate)));
@@ -235,8 +226,9 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   };
 
   {
-    const bool askComponent = Read(channel, "Message") == 0 && text_[0] != '\0' &&
-                              DecimalValue(text_) == kMessageAskComponent;
+    const StoredText message = Read(channel, "Message");
+    const bool askComponent = message.read() && !message.text.empty() &&
+                              DecimalValue(message.text.c_str()) == kMessageAskComponent;
     // The entry is held until "HiddenEnabled" has been read, as the component expects.
     const std::unique_ptr<MessageEntry> second = askComponent ? SecondMessage() : nullptr;
     if (askComponent && !second) {
@@ -253,41 +245,42 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   ReadFlag(channel, "ForegroundEnabled");
   showFlag(kForegroundEnabled);
 
-  SetText(element, kDescription, Read(channel, "Description") == 0 ? text_ : name);
+  const StoredText description = Read(channel, "Description");
+  SetText(element, kDescription, description.read() ? description.text : name);
   ShowHtmlDescription(element, guide);
 
   // A channel that has never been updated has no "LastUpdate" yet: the normal case on a fresh
   // installation, not a store failure.
-  if (const int read = Read(channel, "LastUpdate"); read == ChannelStore::kNotFound) {
-    text_[0] = '\0';
-  } else if (read != 0) {
-    return read;
-  }
-  SetText(element, kLastUpdate, text_);
+  const StoredText lastUpdate = Read(channel, "LastUpdate");
+  if (!lastUpdate.read() && lastUpdate.result != ChannelStore::kNotFound) return lastUpdate.result;
+  SetText(element, kLastUpdate, lastUpdate.text);
 
-  if (Read(channel, "AlwaysUpdate") != 0) {
+  if (const StoredText alwaysUpdate = Read(channel, "AlwaysUpdate"); !alwaysUpdate.read()) {
     flag_ = false;
-  } else if (text_[0] != '\0') {
-    flag_ = dependencies_.channelStore.boolString(text_);
+  } else if (!alwaysUpdate.text.empty()) {
+    flag_ = dependencies_.channelStore.boolString(alwaysUpdate.text.c_str());
   }
   showFlag(kAlwaysUpdate);
 
-  SetText(element, kDisplayName, Read(channel, "DisplayName") == 0 ? text_ : name);
-  if (Read(channel, "Message") == 0) {
-    element.setAttribute(kMessage, DecimalValue(text_) != 0 ? kTrue : kFalse);
+  const StoredText displayName = Read(channel, "DisplayName");
+  SetText(element, kDisplayName, displayName.read() ? displayName.text : name);
+  if (const StoredText message = Read(channel, "Message"); message.read()) {
+    element.setAttribute(kMessage, DecimalValue(message.text.c_str()) != 0 ? kTrue : kFalse);
   }
   return 0;
 }
 
 void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) {
   const char* channel = guide.channel();
-  if (Read(channel, "HTMLPath") != 0 || text_[0] == '\0') {
-    element.setAttribute(kHtmlPath, kPathNotSet);
+  const StoredText htmlPath = Read(channel, "HTMLPath");
+  if (!htmlPath.read() || htmlPath.text.empty()) {
+    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
     return;
   }
-  const long code = DecimalValue(text_);
-  if (Read(channel, "HTMLDescriptionURL") != 0) {
-    element.setAttribute(kHtmlPath, kPathNotSet);
+  const long code = DecimalValue(htmlPath.text.c_str());
+  const StoredText url = Read(channel, "HTMLDescriptionURL");
+  if (!url.read()) {
+    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
     return;
   }
   std::string path;
@@ -301,10 +294,10 @@ void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) 
   // A description relative to a folder that cannot be named would be read relative to wherever
   // its reader stands: there is no usable description then.
   if ((code == 0 || code == 1) && path.empty()) {
-    element.setAttribute(kHtmlPath, kPathNotSet);
+    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
     return;
   }
-  path += text_;
+  path += url.text;
   SetText(element, kHtmlDescriptionFile, path);
 }
 
@@ -330,11 +323,11 @@ void ServiceSync::TakeProbeUrls(const Guide& guide) {
 }
 
 std::unique_ptr<MessageEntry> ServiceSync::SecondMessage() const {
-  std::unique_ptr<MessageInstance> component;
-  if (FAILED(dependencies_.messageComponent.Create(&component)) || !component) return nullptr;
   const Bstr flavor = BstrFromAnsi(state_.m_flavor);
   const Bstr appPath = BstrFromAnsi(state_.m_appPath);
-  if (FAILED(component->Initialize(state_.m_version, flavor.get(), appPath.get()))) return nullptr;
+  const std::unique_ptr<MessageInstance> component = OpenMessageInstance(
+      dependencies_.messageComponent, state_.m_version, flavor.get(), appPath.get());
+  if (!component) return nullptr;
   std::unique_ptr<MessageList> list;
   if (FAILED(component->GetMessages(&list)) || !list) return nullptr;
   std::unique_ptr<MessageEntry> entry;
@@ -345,17 +338,21 @@ std::unique_ptr<MessageEntry> ServiceSync::SecondMessage() const {
 }
 
 void ServiceSync::ReadFlag(const char* channel, const char* key) {
-  const int read = Read(channel, key);
-  if (read != 0) {
+  const StoredText value = Read(channel, key);
+  if (!value.read()) {
     flag_ = true;
-  } else if (text_[0] != '\0') {
-    flag_ = dependencies_.channelStore.boolString(text_);
+  } else if (!value.text.empty()) {
+    flag_ = dependencies_.channelStore.boolString(value.text.c_str());
   }
 }
 
-int ServiceSync::Read(const char* channel, const char* key) {
-  return dependencies_.channelStore.getString(channel, key, "", text_, sizeof(text_),
-                                              state_.m_channelFile);
+ServiceSync::StoredText ServiceSync::Read(const char* channel, const char* key) const {
+  char text[kPathBufferSize] = {};
+  StoredText stored;
+  stored.result = dependencies_.channelStore.getString(channel, key, "", text, sizeof(text),
+                                                       state_.m_channelFile);
+  if (stored.read()) stored.text.assign(text, ::strnlen(text, sizeof(text)));
+  return stored;
 }
 
 }  // namespace rlu

@@ -29,6 +29,12 @@ class ServiceSync {
 
  private:
   struct Guide;
+  // A key of the channel read back: the store's result, and the text when that is 0.
+  struct StoredText {
+    int result = 0;
+    std::string text;
+    bool read() const noexcept { return result == 0; }
+  };
 
   Guide ReadGuide(CDOMElement& element) const;
   int AddChannel(const Guide& guide);
@@ -44,7 +50,7 @@ class ServiceSync {
   std::unique_ptr<MessageEntry> SecondMessage() const;
   // Reads a boolean key into the carried flag.
   void ReadFlag(const char* channel, const char* key);
-  int Read(const char* channel, const char* key);
+  StoredText Read(const char* channel, const char* key) const;
 
   ServicesState& state_;
   const ServicesDependencies& dependencies_;
@@ -53,7 +59,6 @@ class ServiceSync {
   bool downloadBaseKnown_ = false;
   bool hasDownloadBase_ = false;
   char downloadBase_[kPathBufferSize] = {};
-  char text_[kPathBufferSize] = {};
 };
 
 }  // namespace rlu

@@ -12,19 +12,12 @@
 #include "com/AnsiText.h"
 #include "com/ComPtr.h"
 #include "com/ModuleLock.h"
+#include "com/Variant.h"
 
 namespace rld {
 namespace {
 
 void Trace(const std::string& text) { ::OutputDebugStringA(("RLDAgent: " + text + "\n").c_str()); }
-
-// An event's arguments, cleared together however the firing ends.
-struct EventArguments {
-  std::vector<VARIANT> values;
-  ~EventArguments() {
-    for (VARIANT& value : values) ::VariantClear(&value);
-  }
-};
 
 }  // namespace
 
@@ -153,22 +146,24 @@ void AgentServer::PlayStatus(const StatusChange& change, const CommandArguments&
 }
 
 void AgentServer::PlayEvent(const Step& step, const CommandArguments& args) {
-  EventArguments event;
-  event.values.reserve(step.arguments.size());
+  // Cleared together however the firing ends.
+  rlu::VariantArray event;
+  event.reserve(step.arguments.size());
   for (const EventArgument& argument : step.arguments) {
-    VARIANT value;
-    ::VariantInit(&value);
     if (argument.isLong) {
-      value.vt = VT_I4;
-      value.lVal =
+      const long number =
           IsNumericPlaceholder(argument.text) ? FillNumber(argument.text, args) : argument.value;
+      VARIANT& value = event.append();
+      value.lVal = number;
+      value.vt = VT_I4;
     } else {
+      rlu::Bstr text = rlu::BstrFromAnsi(FillPlaceholders(argument.text, args));
+      VARIANT& value = event.append();
+      value.bstrVal = text.release();
       value.vt = VT_BSTR;
-      value.bstrVal = rlu::BstrFromAnsi(FillPlaceholders(argument.text, args)).release();
     }
-    event.values.push_back(value);
   }
-  sources_.Fire(step.dispid, event.values);
+  sources_.Fire(step.dispid, event.values());
 }
 
 void AgentServer::PlayRunning(const std::string& channel, bool on) {

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "com/Handles.h"
+
 namespace rlm {
 namespace {
 
@@ -81,6 +83,7 @@ std::shared_ptr<const MessageSetup> ReadMessageSetup(const std::string& flavor) 
       ERROR_SUCCESS) {
     return setup;
   }
+  const rlu::UniqueRegKey opened(key);
   ParseEntries(ReadText(key, "Entries"), &setup->entries);
   DWORD current = 0;
   DWORD size = sizeof(current);
@@ -90,7 +93,6 @@ std::shared_ptr<const MessageSetup> ReadMessageSetup(const std::string& flavor) 
   }
   setup->failing = StepNamed(ReadText(key, "Fail"));
   setup->log = ReadText(key, "Log");
-  ::RegCloseKey(key);
   return setup;
 }
 

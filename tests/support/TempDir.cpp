@@ -5,14 +5,17 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include "com/Handles.h"
 
 namespace rlu::test {
 namespace {
 
 void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found;
-  HANDLE search = ::FindFirstFileA((folder + "*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
+  const UniqueFindHandle search(::FindFirstFileA((folder + "*").c_str(), &found));
+  if (search) {
     do {
       const std::string name = found.cFileName;
       if (name == "." || name == "..") continue;
@@ -23,8 +26,7 @@ void RemoveTree(const std::string& folder) {
         ::SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileA(full.c_str());
       }
-    } while (::FindNextFileA(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileA(search.get(), &found));
   }
   ::RemoveDirectoryA(folder.c_str());
 }
@@ -37,10 +39,17 @@ TempDir::TempDir() {
   const DWORD length = ::GetTempPathA(MAX_PATH, temp);
   std::string base = length ? std::string(temp, length) : std::string(".\\");
   for (;;) {
-    path_ = base + "rlu-" + std::to_string(::GetCurrentProcessId()) + "-" +
-            std::to_string(++counter) + "\\";
-    if (::CreateDirectoryA(path_.c_str(), nullptr)) break;
-    if (::GetLastError() != ERROR_ALREADY_EXISTS) break;
+    std::string candidate = base + "rlu-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                            std::to_string(++counter) + "\\";
+    if (::CreateDirectoryA(candidate.c_str(), nullptr)) {
+      path_ = std::move(candidate);
+      return;
+    }
+    // A test must not go on in a folder that is not there, nor remove one it did not make.
+    if (const DWORD error = ::GetLastError(); error != ERROR_ALREADY_EXISTS) {
+      throw std::runtime_error("cannot create the temporary folder " + candidate + ": error " +
+                               std::to_string(error));
+    }
   }
 }
 

@@ -7,6 +7,7 @@ namespace rlu::test {
 
 class TempDir {
  public:
+  // Throws std::runtime_error when no folder can be made.
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;

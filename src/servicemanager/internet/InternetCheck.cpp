@@ -7,9 +7,9 @@ namespace rlu {
 namespace {
 
 // The user's answer; a question that cannot even be put together counts as No.
-bool UserWantsToContinue(UserPrompt& prompt, int32_t status) noexcept {
+bool UserWantsToContinue(UserMessage& message, int32_t status) noexcept {
   try {
-    return prompt.Ask(ConnectionFailedQuestion(status).c_str()) == IDYES;
+    return message.Ask(ConnectionFailedQuestion(status).c_str()) == IDYES;
   } catch (...) {
     return false;
   }
@@ -28,7 +28,7 @@ long InternetCheck::Run(InternetCheckHost& host) noexcept {
   const int32_t status = client ? client->Connect() : ERROR_NOT_ENOUGH_MEMORY;
   if (status == 0) {
     host.SetInternetConnected();
-  } else if (!UserWantsToContinue(*dependencies_.prompt, status)) {
+  } else if (!UserWantsToContinue(*dependencies_.userMessage, status)) {
     return status;
   }
   if (client) RunProxyProbe(host, *client, dependencies_);

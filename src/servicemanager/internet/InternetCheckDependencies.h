@@ -9,14 +9,15 @@
 
 #include "servicemanager/internet/InternetClient.h"
 #include "servicemanager/internet/TempFolder.h"
-#include "servicemanager/internet/UserPrompt.h"
+#include "servicemanager/internet/UserMessage.h"
 
 namespace rlu {
 
 struct InternetCheckDependencies {
   // Called once per check; the client lives until the check ends.
   std::function<std::shared_ptr<InternetClient>()> openClient;
-  UserPrompt* prompt = nullptr;
+  // Asks whether to go on without a connection.
+  UserMessage* userMessage = nullptr;
   TempFolder* tempFolder = nullptr;
   // How long the probe waits for each request before it cancels it.
   DWORD requestWaitMs = 120000;

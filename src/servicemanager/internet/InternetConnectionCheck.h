@@ -13,8 +13,9 @@ namespace rlu {
 class InternetCheckHost {
  public:
   virtual ~InternetCheckHost() = default;
-  // The services collection, or null while there is none (the probe then stops).
-  virtual IServices* Services() noexcept = 0;
+  // The services collection the service manager holds, borrowed for the check (no reference
+  // added); null while there is none, and the probe then stops.
+  virtual IServices* HeldServices() noexcept = 0;
   // The channel's error as the service manager's Error method computes it.
   virtual int ChannelError(BSTR channelName) noexcept = 0;
   // A connection was opened: the service manager's m_internetConnected becomes 1.

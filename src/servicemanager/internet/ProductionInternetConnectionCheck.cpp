@@ -6,7 +6,7 @@ namespace rlu {
 
 InternetConnectionCheck& ProductionInternetConnectionCheck() {
   static InternetCheck check(InternetCheckDependencies{
-      &LoadVollinkBesideThisModule, &MessageBoxPrompt(), &WindowsTempFolder(), 120000});
+      &LoadVollinkBesideThisModule, &MessageBoxUserMessage(), &WindowsTempFolder(), 120000});
   return check;
 }
 

@@ -62,7 +62,7 @@ std::string TakeAnsiUrl(IServices* services, UrlGetter getter) {
 void RunProxyProbe(InternetCheckHost& host, InternetClient& client,
                    const InternetCheckDependencies& dependencies) noexcept {
   try {
-    IServices* services = host.Services();
+    IServices* services = host.HeldServices();
     if (!services || !AnyChannelNeedsProxyCredentials(host, services)) return;
     const std::optional<std::string> folder = dependencies.tempFolder->Path();
     if (!folder) return;

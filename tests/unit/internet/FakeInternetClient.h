@@ -9,7 +9,7 @@
 
 #include "servicemanager/internet/InternetClient.h"
 #include "servicemanager/internet/TempFolder.h"
-#include "servicemanager/internet/UserPrompt.h"
+#include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {
 
@@ -101,7 +101,7 @@ class FakeInternetClient final : public InternetClient {
   }
 };
 
-class FakePrompt final : public UserPrompt {
+class FakePrompt final : public UserMessage {
  public:
   int answer = IDNO;
   std::vector<std::string> questions;
@@ -109,6 +109,9 @@ class FakePrompt final : public UserPrompt {
     questions.push_back(text);
     return answer;
   }
+  // The check only asks; a note shown would be recorded here.
+  std::vector<std::string> shown;
+  void Show(const char* text) noexcept override { shown.push_back(text); }
 };
 
 class FakeTempFolder final : public TempFolder {

@@ -90,7 +90,7 @@ class FakeHost final : public InternetCheckHost {
 
   FakeServices& collection() { return *static_cast<FakeServices*>(services.get()); }
 
-  IServices* Services() noexcept override { return withoutServices ? nullptr : services.get(); }
+  IServices* HeldServices() noexcept override { return withoutServices ? nullptr : services.get(); }
   int ChannelError(BSTR channelName) noexcept override {
     const std::string name = AnsiFromBstr(channelName).str();
     errorQueries.push_back(name);

@@ -8,7 +8,7 @@
 
 #include "MessageBoxAnswerer.h"
 #include "servicemanager/internet/ConnectionQuestion.h"
-#include "servicemanager/internet/UserPrompt.h"
+#include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {
 namespace {
@@ -18,7 +18,7 @@ TEST(MessageBoxPromptTest, ShowsTheQuestionWithYesAndNoAndAnswersTheButton) {
   for (const int button : {IDNO, IDYES}) {
     std::future<SeenMessageBox> answerer =
         std::async(std::launch::async, AnswerMessageBox, ::GetCurrentThreadId(), button);
-    const int answer = MessageBoxPrompt().Ask(question.c_str());
+    const int answer = MessageBoxUserMessage().Ask(question.c_str());
     const SeenMessageBox seen = answerer.get();
     DropLeftoverQuit();
     ASSERT_TRUE(seen.found && seen.closed) << button;

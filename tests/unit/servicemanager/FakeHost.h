@@ -10,7 +10,7 @@
 
 #include "servicemanager/FileVersionReader.h"
 #include "servicemanager/HostInstances.h"
-#include "servicemanager/UserMessage.h"
+#include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {
 
@@ -114,6 +114,11 @@ class FakeFileVersions final : public FileVersionReader {
 class FakeUserMessage final : public UserMessage {
  public:
   void Show(const char* text) noexcept override { shown.push_back(text); }
+  int Ask(const char* text) noexcept override {
+    asked.push_back(text);
+    return IDNO;
+  }
+  std::vector<std::string> asked;
   std::vector<std::string> shown;
 };
 

@@ -9,7 +9,7 @@
 #include "ServiceManagerFixture.h"
 #include "paths/VerFlavorPaths.h"
 #include "servicemanager/UpdaterLibrary.h"
-#include "servicemanager/UserMessage.h"
+#include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {
 namespace {
