@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "servicemanager/TarnUpdateExports.h"
+#include "servicemanager/bindings/TarnUpdateExports.h"
 
 namespace {
 

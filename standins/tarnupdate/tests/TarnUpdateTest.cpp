@@ -8,9 +8,9 @@
 #include "TempDir.h"
 #include "com/LibraryBinder.h"
 #include "com/ModulePath.h"
-#include "servicemanager/FileVersionReader.h"
-#include "servicemanager/TarnUpdateExports.h"
-#include "servicemanager/UpdaterLibrary.h"
+#include "servicemanager/bindings/FileVersionReader.h"
+#include "servicemanager/bindings/TarnUpdateExports.h"
+#include "servicemanager/bindings/UpdaterLibrary.h"
 
 namespace rlu::test {
 namespace {

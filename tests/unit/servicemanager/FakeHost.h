@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "servicemanager/FileVersionReader.h"
-#include "servicemanager/HostInstances.h"
+#include "servicemanager/bindings/FileVersionReader.h"
+#include "servicemanager/bindings/HostInstances.h"
 #include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {

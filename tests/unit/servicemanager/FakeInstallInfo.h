@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "servicemanager/InstallInfoLookup.h"
+#include "servicemanager/bindings/InstallInfoLookup.h"
 
 namespace rlu::test {
 

@@ -8,7 +8,7 @@
 #include "MessageBoxAnswerer.h"
 #include "ServiceManagerFixture.h"
 #include "paths/VerFlavorPaths.h"
-#include "servicemanager/UpdaterLibrary.h"
+#include "servicemanager/bindings/UpdaterLibrary.h"
 #include "servicemanager/internet/UserMessage.h"
 
 namespace rlu::test {

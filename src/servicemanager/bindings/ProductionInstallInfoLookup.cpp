@@ -6,7 +6,7 @@
 #include "RLDAgent_h.h"
 #include "com/AnsiText.h"
 #include "com/ComPtr.h"
-#include "servicemanager/InstallInfoLookup.h"
+#include "servicemanager/bindings/InstallInfoLookup.h"
 
 namespace rlu {
 namespace {

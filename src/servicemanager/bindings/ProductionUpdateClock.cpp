@@ -1,7 +1,7 @@
 #include <objbase.h>
 
 #include "com/Handles.h"
-#include "servicemanager/UpdateClock.h"
+#include "servicemanager/bindings/UpdateClock.h"
 
 namespace rlu {
 namespace {

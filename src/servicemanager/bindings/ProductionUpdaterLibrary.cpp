@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "com/LibraryBinder.h"
-#include "servicemanager/TarnUpdateExports.h"
-#include "servicemanager/UpdaterLibrary.h"
+#include "servicemanager/bindings/TarnUpdateExports.h"
+#include "servicemanager/bindings/UpdaterLibrary.h"
 
 namespace rlu {
 namespace {

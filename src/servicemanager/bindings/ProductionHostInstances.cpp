@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "servicemanager/HostInstances.h"
+#include "servicemanager/bindings/HostInstances.h"
 
 namespace rlu {
 namespace {
