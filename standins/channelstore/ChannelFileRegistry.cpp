@@ -17,6 +17,9 @@ struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<ChannelFile>> files;
   std::unordered_map<std::string, std::shared_ptr<ChannelFile>> spellings;
+  // By identity, the copies the files held when they were last let go: a file opened again
+  // parses nothing when its text has not changed (its counter may have been made anew).
+  std::unordered_map<std::string, std::shared_ptr<const ChannelSnapshot>> letGo;
 };
 
 Registry& TheRegistry() {
@@ -50,7 +53,14 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
   if (resolved != kChannelOk) return resolved;
   std::lock_guard<std::mutex> lock(registry.mutex);
   std::shared_ptr<ChannelFile>& entry = registry.files[path.identity()];
-  if (!entry) entry = std::make_shared<ChannelFile>(std::move(path));
+  if (!entry) {
+    std::shared_ptr<const ChannelSnapshot> earlier;
+    if (const auto found = registry.letGo.find(path.identity()); found != registry.letGo.end()) {
+      earlier = std::move(found->second);
+      registry.letGo.erase(found);
+    }
+    entry = std::make_shared<ChannelFile>(std::move(path), std::move(earlier));
+  }
   if (remembered) {
     if (registry.spellings.size() >= kMaxRememberedSpellings) registry.spellings.clear();
     registry.spellings[file] = entry;
@@ -62,6 +72,12 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
 void ChannelFileRegistry::Clear() {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
+  // Only the files of this clean-up are kept, so what is held stays bounded.
+  registry.letGo.clear();
+  for (const auto& [identity, file] : registry.files) {
+    if (std::shared_ptr<const ChannelSnapshot> copy = file->lastCopy())
+      registry.letGo.emplace(identity, std::move(copy));
+  }
   registry.spellings.clear();
   registry.files.clear();
 }
