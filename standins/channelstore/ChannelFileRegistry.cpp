@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "channelstore/RLUChannelExports.h"
@@ -13,10 +14,19 @@ namespace {
 // starts again from nothing now and then.
 constexpr size_t kMaxRememberedSpellings = 64;
 
+// Every store call looks its spelling up: without making a string of it.
+struct SpellingHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view spelling) const noexcept {
+    return std::hash<std::string_view>()(spelling);
+  }
+};
+
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<ChannelFile>> files;
-  std::unordered_map<std::string, std::shared_ptr<ChannelFile>> spellings;
+  std::unordered_map<std::string, std::shared_ptr<ChannelFile>, SpellingHash, std::equal_to<>>
+      spellings;
   // By identity, the copies the files held when they were last let go: a file opened again
   // parses nothing when its text has not changed (its counter may have been made anew).
   std::unordered_map<std::string, std::shared_ptr<const ChannelSnapshot>> letGo;
@@ -42,7 +52,7 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
   const bool remembered = file && IsAbsolute(file);
   if (remembered && !resolveAgain) {
     std::lock_guard<std::mutex> lock(registry.mutex);
-    const auto found = registry.spellings.find(file);
+    const auto found = registry.spellings.find(std::string_view(file));
     if (found != registry.spellings.end()) {
       *out = found->second;
       return kChannelOk;
