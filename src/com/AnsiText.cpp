@@ -1,5 +1,6 @@
 #include "com/AnsiText.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -16,6 +17,12 @@ bool ExactAnsi(const wchar_t* text, size_t length, std::string* out) {
   out->clear();
   if (length == 0) return true;
   if (std::wmemchr(text, L'\0', length) || length > INT_MAX / 4) return false;
+  // Every ANSI code page carries the ASCII characters as themselves, so the common case needs
+  // no conversion and no round trip.
+  if (std::all_of(text, text + length, [](wchar_t c) { return c < 0x80; })) {
+    out->assign(text, text + length);
+    return true;
+  }
   const int wideLength = static_cast<int>(length);
   const int needed =
       ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
@@ -49,6 +56,13 @@ Bstr BstrFromAnsi(const char* text) {
   if (!text) return Bstr();
   const int length = static_cast<int>(std::strlen(text));
   if (length == 0) return Bstr(L"");
+  if (std::all_of(text, text + length,
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    Bstr ascii = Bstr::Attach(::SysAllocStringLen(nullptr, static_cast<UINT>(length)));
+    if (ascii.null()) throw std::bad_alloc();
+    std::copy(text, text + length, ascii.get());
+    return ascii;
+  }
   const int wide = ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
   if (wide <= 0) return Bstr(L"");
   Bstr result = Bstr::Attach(::SysAllocStringLen(nullptr, static_cast<UINT>(wide)));

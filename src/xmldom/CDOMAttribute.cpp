@@ -31,7 +31,7 @@ const BSTR& CDOMAttribute::get_value() {
 }
 
 void CDOMAttribute::set_value(const wchar_t* value) {
-  const rlu::Variant text(value);
+  const TextVariant text(value);
   Act(Unknown(), &IXMLDOMAttribute::put_value, text.value());
 }
 

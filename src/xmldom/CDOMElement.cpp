@@ -28,7 +28,7 @@ BSTR CDOMElement::getAttribute(const wchar_t* name) {
 }
 
 void CDOMElement::setAttribute(const wchar_t* name, const wchar_t* value) {
-  const rlu::Variant text(value);
+  const TextVariant text(value);
   Act(Unknown(), &IXMLDOMElement::setAttribute, name, text.value());
 }
 

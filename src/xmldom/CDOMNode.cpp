@@ -72,7 +72,7 @@ const BSTR& CDOMNode::get_nodeValue() {
 }
 
 void CDOMNode::set_nodeValue(const wchar_t* value) {
-  const rlu::Variant text(value);
+  const TextVariant text(value);
   Act(Unknown(), &IXMLDOMNode::put_nodeValue, text.value());
 }
 

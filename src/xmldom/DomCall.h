@@ -11,6 +11,8 @@
 
 #include <msxml2.h>
 
+#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -90,13 +92,58 @@ I* Borrow(IUnknown* pointer) noexcept {
 }
 
 // A text argument: MSXML expects a real BSTR, not a bare wide string. Null stays null.
+// An in-parameter is only read during the call (a callee that keeps it makes its own copy), so
+// a short text is laid out as a BSTR in place, length prefix and all, instead of a heap copy
+// for every call; longer ones get a real BSTR.
 class TextArgument {
  public:
-  explicit TextArgument(const wchar_t* text) : text_(text) {}
-  operator BSTR() const noexcept { return text_.get(); }
+  explicit TextArgument(const wchar_t* text) {
+    if (!text) return;
+    const size_t length = std::wcslen(text);
+    if (length > kInlineLength) {
+      heap_ = Bstr(text, static_cast<UINT>(length));
+      value_ = heap_.get();
+      return;
+    }
+    const UINT32 bytes = static_cast<UINT32>(length * sizeof(wchar_t));
+    std::memcpy(inline_.header + sizeof(inline_.header) - sizeof(bytes), &bytes, sizeof(bytes));
+    std::wmemcpy(inline_.text, text, length);
+    inline_.text[length] = L'\0';
+    value_ = inline_.text;
+  }
+  // value_ may point into this object.
+  TextArgument(const TextArgument&) = delete;
+  TextArgument& operator=(const TextArgument&) = delete;
+  operator BSTR() const noexcept { return value_; }
 
  private:
-  Bstr text_;
+  static constexpr size_t kInlineLength = 63;
+  // The text sits where SysAllocString would put it: aligned, right after its byte count.
+  struct Inline {
+    alignas(8) unsigned char header[8];
+    wchar_t text[kInlineLength + 1];
+  };
+  Inline inline_;
+  Bstr heap_;
+  BSTR value_ = nullptr;
+};
+
+// The same text as a BSTR-typed VARIANT, for MSXML's VARIANT-typed values. The VARIANT only
+// borrows the text, so it is never cleared.
+class TextVariant {
+ public:
+  explicit TextVariant(const wchar_t* text) : text_(text) {
+    ::VariantInit(&value_);
+    value_.vt = VT_BSTR;
+    value_.bstrVal = text_;
+  }
+  TextVariant(const TextVariant&) = delete;
+  TextVariant& operator=(const TextVariant&) = delete;
+  const VARIANT& value() const noexcept { return value_; }
+
+ private:
+  TextArgument text_;
+  VARIANT value_;
 };
 
 inline TextArgument Pass(const wchar_t* text) { return TextArgument(text); }

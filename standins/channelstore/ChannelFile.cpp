@@ -42,15 +42,18 @@ struct ChannelFile::Transaction {
   ULONGLONG deadline = 0;
 };
 
-ChannelFile::ChannelFile(ChannelFilePath path)
-    : ChannelFile(path, OpenChannelObjects(path.identity(), ChangeCounter::kSize)) {}
+ChannelFile::ChannelFile(ChannelFilePath path, std::shared_ptr<const ChannelSnapshot> earlier)
+    : ChannelFile(path, OpenChannelObjects(path.identity(), ChangeCounter::kSize),
+                  std::move(earlier)) {}
 
-ChannelFile::ChannelFile(ChannelFilePath path, ChannelObjects objects)
+ChannelFile::ChannelFile(ChannelFilePath path, ChannelObjects objects,
+                         std::shared_ptr<const ChannelSnapshot> earlier)
     : path_(std::move(path)),
       confirmed_(path_.named()),
       global_(objects.global),
       writerLock_(std::move(objects.writerLock)),
-      changes_(std::move(objects.changeCounter)) {}
+      changes_(std::move(objects.changeCounter)),
+      earlier_(std::move(earlier)) {}
 
 ChannelFile::~ChannelFile() = default;
 
@@ -59,9 +62,12 @@ std::shared_ptr<const ChannelSnapshot> ChannelFile::cached() const {
   return cached_;
 }
 
+std::shared_ptr<const ChannelSnapshot> ChannelFile::lastCopy() const { return cached(); }
+
 void ChannelFile::remember(std::shared_ptr<const ChannelSnapshot> snapshot) {
   std::lock_guard<std::mutex> lock(cacheMutex_);
   cached_ = std::move(snapshot);
+  earlier_.reset();
 }
 
 bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot) const {
@@ -141,9 +147,13 @@ ReadStatus ChannelFile::load(std::shared_ptr<const ChannelSnapshot>* out) const 
   const ReadStatus status = ReadWholeFile(path_.extended(), &snapshot->text, &snapshot->stamp);
   if (status != ReadStatus::kOk) return status;
   if (IsWideText(snapshot->text)) return ReadStatus::kUnreadable;
-  // Unchanged text (a stamp touched by someone else, a count bumped by a write of equal text)
-  // needs no new parse.
-  const std::shared_ptr<const ChannelSnapshot> previous = cached();
+  // Unchanged text (a stamp touched by someone else, a count bumped by a write of equal text,
+  // a counter made anew since an earlier ChannelFile read it) needs no new parse.
+  std::shared_ptr<const ChannelSnapshot> previous;
+  {
+    std::lock_guard<std::mutex> lock(cacheMutex_);
+    previous = cached_ ? cached_ : earlier_;
+  }
   snapshot->document =
       previous && previous->text == snapshot->text
           ? previous->document

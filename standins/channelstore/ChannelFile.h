@@ -41,12 +41,17 @@ class ChannelFile {
   // a transaction never makes them fail; one that runs longer loses its changes instead.
   static constexpr ULONGLONG kTransactionLimitMs = 5000;
 
-  explicit ChannelFile(ChannelFilePath path);
+  // `earlier`: this file as an earlier ChannelFile of this process last read it. Its parse is
+  // taken over when the file still holds the same text; nothing else of it is trusted.
+  explicit ChannelFile(ChannelFilePath path,
+                       std::shared_ptr<const ChannelSnapshot> earlier = nullptr);
   ~ChannelFile();
   ChannelFile(const ChannelFile&) = delete;
   ChannelFile& operator=(const ChannelFile&) = delete;
 
   const ChannelFilePath& path() const noexcept { return path_; }
+  // The copy last read or written, if any.
+  std::shared_ptr<const ChannelSnapshot> lastCopy() const;
   bool global() const noexcept { return global_; }
 
   // The file as it is now (inside the calling thread's transaction: as the transaction has
@@ -69,7 +74,8 @@ class ChannelFile {
  private:
   struct Transaction;
 
-  ChannelFile(ChannelFilePath path, ChannelObjects objects);
+  ChannelFile(ChannelFilePath path, ChannelObjects objects,
+              std::shared_ptr<const ChannelSnapshot> earlier);
 
   bool inTransaction() const noexcept { return owner_.load() == ::GetCurrentThreadId(); }
   // kChannelOk when the caller may use the open transaction, else why not.
@@ -97,6 +103,8 @@ class ChannelFile {
   ChangeCounter changes_;
   mutable std::mutex cacheMutex_;
   std::shared_ptr<const ChannelSnapshot> cached_;
+  // Until the first read: the copy of an earlier ChannelFile, whose parse a read may reuse.
+  mutable std::shared_ptr<const ChannelSnapshot> earlier_;
   // The thread whose transaction is open, 0 for none. Only that thread sets it or reads
   // transaction_, so a thread that finds its own id there may use the transaction freely.
   std::atomic<DWORD> owner_{0};

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "channelstore/RLUChannelExports.h"
@@ -13,10 +14,22 @@ namespace {
 // starts again from nothing now and then.
 constexpr size_t kMaxRememberedSpellings = 64;
 
+// Every store call looks its spelling up: without making a string of it.
+struct SpellingHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view spelling) const noexcept {
+    return std::hash<std::string_view>()(spelling);
+  }
+};
+
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<ChannelFile>> files;
-  std::unordered_map<std::string, std::shared_ptr<ChannelFile>> spellings;
+  std::unordered_map<std::string, std::shared_ptr<ChannelFile>, SpellingHash, std::equal_to<>>
+      spellings;
+  // By identity, the copies the files held when they were last let go: a file opened again
+  // parses nothing when its text has not changed (its counter may have been made anew).
+  std::unordered_map<std::string, std::shared_ptr<const ChannelSnapshot>> letGo;
 };
 
 Registry& TheRegistry() {
@@ -39,7 +52,7 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
   const bool remembered = file && IsAbsolute(file);
   if (remembered && !resolveAgain) {
     std::lock_guard<std::mutex> lock(registry.mutex);
-    const auto found = registry.spellings.find(file);
+    const auto found = registry.spellings.find(std::string_view(file));
     if (found != registry.spellings.end()) {
       *out = found->second;
       return kChannelOk;
@@ -50,7 +63,14 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
   if (resolved != kChannelOk) return resolved;
   std::lock_guard<std::mutex> lock(registry.mutex);
   std::shared_ptr<ChannelFile>& entry = registry.files[path.identity()];
-  if (!entry) entry = std::make_shared<ChannelFile>(std::move(path));
+  if (!entry) {
+    std::shared_ptr<const ChannelSnapshot> earlier;
+    if (const auto found = registry.letGo.find(path.identity()); found != registry.letGo.end()) {
+      earlier = std::move(found->second);
+      registry.letGo.erase(found);
+    }
+    entry = std::make_shared<ChannelFile>(std::move(path), std::move(earlier));
+  }
   if (remembered) {
     if (registry.spellings.size() >= kMaxRememberedSpellings) registry.spellings.clear();
     registry.spellings[file] = entry;
@@ -62,6 +82,12 @@ int ChannelFileRegistry::Open(const char* file, std::shared_ptr<ChannelFile>* ou
 void ChannelFileRegistry::Clear() {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
+  // Only the files of this clean-up are kept, so what is held stays bounded.
+  registry.letGo.clear();
+  for (const auto& [identity, file] : registry.files) {
+    if (std::shared_ptr<const ChannelSnapshot> copy = file->lastCopy())
+      registry.letGo.emplace(identity, std::move(copy));
+  }
   registry.spellings.clear();
   registry.files.clear();
 }

@@ -35,18 +35,37 @@ bool IsProfileSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a;
 }
 
+namespace {
+
+void FoldInPlace(char* text, size_t size) {
+  const bool ascii =
+      std::all_of(text, text + size, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (char* c = text; c != text + size; ++c) {
+      if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+    }
+  } else if (size) {
+    ::CharUpperBuffA(text, static_cast<DWORD>(size));
+  }
+}
+
+}  // namespace
+
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
-  const bool ascii = std::all_of(folded.begin(), folded.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
-    for (char& c : folded) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-  } else if (!folded.empty()) {
-    ::CharUpperBuffA(folded.data(), static_cast<DWORD>(folded.size()));
-  }
+  FoldInPlace(folded.data(), folded.size());
   return folded;
+}
+
+FoldedName::FoldedName(std::string_view name) {
+  if (name.size() <= sizeof(inline_)) {
+    std::copy(name.begin(), name.end(), inline_);
+    FoldInPlace(inline_, name.size());
+    view_ = std::string_view(inline_, name.size());
+  } else {
+    long_ = FoldCase(name);
+    view_ = long_;
+  }
 }
 
 std::string EncodeValue(std::string_view value) {
@@ -73,6 +92,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
     text.remove_prefix(kByteOrderMark.size());
   }
   std::vector<Section> sections;
+  Index index;
   size_t start = 0;
   while (start < text.size()) {
     // Windows ends a line at CR, LF or CR LF; a file of CR-only lines must not read as one line,
@@ -87,7 +107,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
     if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
       Section section;
       section.name = std::string(Trim(trimmed.substr(1, close - 1)));
-      document.index_.emplace(FoldCase(section.name), sections.size());
+      index.emplace(FoldCase(section.name), sections.size());
       sections.push_back(std::move(section));
       continue;
     }
@@ -111,6 +131,7 @@ IniDocument IniDocument::Parse(std::string_view text) {
     }
     sections.back().lines.push_back(std::move(entry));
   }
+  document.index_ = std::make_shared<Index>(std::move(index));
   document.sections_.reserve(sections.size());
   for (Section& section : sections) {
     document.sections_.push_back(std::make_shared<const Section>(std::move(section)));
@@ -150,18 +171,21 @@ std::string IniDocument::Serialize() const {
 }
 
 const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
-  const auto found = index_.find(FoldCase(name));
-  return found == index_.end() ? nullptr : sections_[found->second].get();
+  const FoldedName folded(name);
+  const auto found = index_->find(folded.view());
+  return found == index_->end() ? nullptr : sections_[found->second].get();
 }
 
 IniDocument::Section& IniDocument::writableSection(std::string_view name) {
-  std::string folded = FoldCase(name);
-  const auto found = index_.find(folded);
-  if (found == index_.end()) {
+  const FoldedName folded(name);
+  const auto found = index_->find(folded.view());
+  if (found == index_->end()) {
     auto section = std::make_shared<Section>();
     section->name = std::string(name);
     Section& made = *section;
-    index_.emplace(std::move(folded), sections_.size());
+    // Only this document can make a new reference to its index, so a count of one is exact.
+    if (index_.use_count() > 1) index_ = std::make_shared<Index>(*index_);
+    index_->emplace(std::string(folded.view()), sections_.size());
     sections_.push_back(std::move(section));
     return made;
   }
@@ -174,9 +198,9 @@ IniDocument::Section& IniDocument::writableSection(std::string_view name) {
 const std::string* IniDocument::find(std::string_view section, std::string_view key) const {
   const Section* found = findSection(section);
   if (!found) return nullptr;
-  const std::string folded = FoldCase(key);
+  const FoldedName folded(key);
   for (const Line& line : found->lines) {
-    if (line.isEntry && line.foldedKey == folded) return &line.value;
+    if (line.isEntry && line.foldedKey == folded.view()) return &line.value;
   }
   return nullptr;
 }
@@ -186,11 +210,11 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
     return false;
   }
   Section& target = writableSection(section);
-  const std::string folded = FoldCase(key);
+  const FoldedName folded(key);
   auto lastEntry = target.lines.end();
   for (auto line = target.lines.begin(); line != target.lines.end(); ++line) {
     if (!line->isEntry) continue;
-    if (line->foldedKey == folded) {
+    if (line->foldedKey == folded.view()) {
       line->value = std::string(value);
       return true;
     }
@@ -199,7 +223,7 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
   Line entry;
   entry.isEntry = true;
   entry.key = std::string(key);
-  entry.foldedKey = folded;
+  entry.foldedKey = std::string(folded.view());
   entry.value = std::string(value);
   // New keys go after the section's last key, so comments and blank lines that close the
   // section stay where they were.
@@ -211,11 +235,12 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
 bool IniDocument::remove(std::string_view section, std::string_view key) {
   if (!find(section, key)) return false;
   std::vector<Line>& lines = writableSection(section).lines;
-  const std::string folded = FoldCase(key);
-  lines.erase(
-      std::remove_if(lines.begin(), lines.end(),
-                     [&](const Line& line) { return line.isEntry && line.foldedKey == folded; }),
-      lines.end());
+  const FoldedName folded(key);
+  lines.erase(std::remove_if(lines.begin(), lines.end(),
+                             [&](const Line& line) {
+                               return line.isEntry && line.foldedKey == folded.view();
+                             }),
+              lines.end());
   return true;
 }
 

@@ -49,12 +49,36 @@ class IniDocument {
   // A file saved by an editor as UTF-8 may start with a byte order mark; Windows skips it, and
   // a rewrite keeps it.
   bool byteOrderMark_ = false;
+  // Looks up folded names without making a string of each.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+  using Index = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
   // Folded name -> position of its first section; readers of duplicate sections see the first.
-  std::unordered_map<std::string, size_t> index_;
+  // Shared between copies like the sections; a copy that adds a section while it shares the
+  // index copies it first.
+  std::shared_ptr<Index> index_ = std::make_shared<Index>();
 };
 
 // `name` in one case, so names differing only in case compare equal as they do for Windows.
 std::string FoldCase(std::string_view name);
+
+// The same for a lookup: short names are folded in place, without an allocation.
+class FoldedName {
+ public:
+  explicit FoldedName(std::string_view name);
+  FoldedName(const FoldedName&) = delete;
+  FoldedName& operator=(const FoldedName&) = delete;
+  std::string_view view() const noexcept { return view_; }
+
+ private:
+  char inline_[128];
+  std::string long_;
+  std::string_view view_;
+};
 // A value as the file holds it, and back.
 std::string EncodeValue(std::string_view value);
 std::string DecodeValue(std::string_view stored);

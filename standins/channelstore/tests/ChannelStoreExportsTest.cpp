@@ -228,6 +228,34 @@ TEST_F(ChannelStoreExports, CacheFollowsChangesMadeBesideTheStore) {
   EXPECT_EQ(read("S", "K"), "again");
 }
 
+TEST_F(ChannelStoreExports, AFileLetGoByACleanUpIsReadAsItIsNow) {
+  // Made beside the store, so the copies read carry a count of no writes at all.
+  ASSERT_TRUE(test::WriteFileText(file_, "[S]\r\nK=first\r\n"));
+  EXPECT_EQ(read("S", "K"), "first");
+  CHANNEL_Initialize();
+  CHANNEL_Clean();
+  EXPECT_EQ(read("S", "K"), "first");
+  CHANNEL_Initialize();
+  CHANNEL_Clean();
+  // Text of the same size with the old write time: neither the stamp nor a change counter made
+  // anew after the clean-up can tell it apart from the copy read before.
+  FILETIME written{};
+  {
+    const HANDLE before = ::CreateFileA(file_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(before, INVALID_HANDLE_VALUE);
+    ::GetFileTime(before, nullptr, nullptr, &written);
+    ::CloseHandle(before);
+  }
+  ASSERT_TRUE(test::WriteFileText(file_, "[S]\r\nK=other\r\n"));
+  const HANDLE after =
+      ::CreateFileA(file_.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(after, INVALID_HANDLE_VALUE);
+  ::SetFileTime(after, nullptr, nullptr, &written);
+  ::CloseHandle(after);
+  EXPECT_EQ(read("S", "K"), "other");
+}
+
 TEST_F(ChannelStoreExports, SameFileUnderAnotherSpellingIsTheSameFile) {
   ASSERT_EQ(write("S", "K", "v"), kChannelOk);
   const std::string other = dir_.path() + "sub\\..\\rlchan.DAT";

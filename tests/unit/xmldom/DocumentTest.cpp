@@ -177,6 +177,29 @@ TEST_F(Document, ReadsAndChangesAttributes) {
   EXPECT_EQ(Compact(Take(doc_.getXML())), expected);
 }
 
+TEST_F(Document, PassesNamesAndValuesOfEveryLengthWhole) {
+  // Short texts and long ones reach MSXML by different roads; both must arrive exactly.
+  Load(kGuide);
+  std::unique_ptr<CDOMNode> found(doc_.selectSingleNode(L"//SERVICE"));
+  ASSERT_NE(found, nullptr);
+  CDOMElement service;
+  service.Attach(*found);
+  for (const size_t length : {size_t{1}, size_t{62}, size_t{63}, size_t{64}, size_t{300}}) {
+    SCOPED_TRACE(length);
+    const std::wstring name = L"A" + std::wstring(length - 1, L'b');
+    const std::wstring value(length, L'v');
+    service.setAttribute(name.c_str(), value.c_str());
+    EXPECT_EQ(Take(service.getAttribute(name.c_str())), value);
+    std::unique_ptr<CDOMAttribute> node(service.getAttributeNode(name.c_str()));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(Text(node->get_name()), name);
+    node->set_value(L"");
+    BSTR empty = service.getAttribute(name.c_str());
+    ASSERT_NE(empty, nullptr) << "an empty value is a value";
+    EXPECT_EQ(Take(empty), L"");
+  }
+}
+
 TEST_F(Document, EditsTheTreeAndSerialisesTheResult) {
   Load(L"<GUIDE><A/><B/><C/></GUIDE>");
   CDOMElement& root = doc_.get_documentElement();
