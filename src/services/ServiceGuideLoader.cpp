@@ -34,34 +34,6 @@ std::string HostingProvider() {
   return ServiceSync::kNoHostingProvider;
 }
 
-// The result of a channel whose guide texts have no exact ANSI form: a failed channel, which
-// the pass goes on after.
-constexpr long kUnrepresentableChannel = ERROR_NO_UNICODE_TRANSLATION;
-
-// The guide texts that reach the channel store as ANSI. They are checked before anything is
-// written: a best-fit look-alike would store one channel's settings under another's name, and
-// a failure halfway would leave a channel half made.
-bool GuideTextsAreAnsi(CDOMElement& element) {
-  static constexpr const wchar_t* kAnsiTexts[] = {
-      service::kName,
-      service::kFrequency,
-      service::kSource,
-      service::kUpdateDir,
-      service::kTarget,
-      service::kSourceForeground,
-      service::kUpdateDirForeground,
-      service::kDescription,
-      service::kHtmlDescriptionFile,
-      service::kDisplayName,
-      service::kUploadObject,
-  };
-  for (const wchar_t* name : kAnsiTexts) {
-    const Bstr value = service::Attribute(element, name);
-    if (!value.null() && !IsAnsiRepresentable(value.get(), value.length())) return false;
-  }
-  return true;
-}
-
 // Empties the collection unless the load got through.
 class EmptyUnlessLoaded {
  public:
@@ -89,7 +61,7 @@ long SyncEveryService(ServicesState& state, const ServicesDependencies& dependen
     const std::unique_ptr<CDOMElement> element =
         service::ElementAt(*state.m_serviceList, static_cast<long>(index));
     if (!element) continue;
-    result = GuideTextsAreAnsi(*element) ? sync.Run(*element) : kUnrepresentableChannel;
+    result = sync.Run(*element);
     if (result < 0) return result;
   }
   return result;

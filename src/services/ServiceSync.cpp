@@ -84,6 +84,10 @@ struct ServiceSync::Guide {
   Bstr sourceForeground;
   AnsiString sourceForegroundText;
   AnsiString updateDirForeground;
+  AnsiString description;
+  AnsiString htmlDescriptionFile;
+  AnsiString displayName;
+  AnsiString uploadObject;
   bool patchChannel = false;
 
   // The store section; null for a SERVICE without a NAME, which the store refuses.
@@ -95,7 +99,14 @@ ServiceSync::ServiceSync(ServicesState& state, const ServicesDependencies& depen
     : state_(state), dependencies_(dependencies), hostingProvider_(std::move(hostingProvider)) {}
 
 int ServiceSync::Run(CDOMElement& element) {
-  const Guide guide = ReadGuide(element);
+  Guide guide;
+  try {
+    guide = ReadGuide(element);
+  } catch (const UnrepresentableText&) {
+    // Read before anything is written: a best-fit look-alike would store one channel's settings
+    // under another's name, and a failure halfway would leave a channel half made.
+    return kUnrepresentableChannel;
+  }
   char target[kPathBufferSize] = {};
   int result = dependencies_.channelStore.getChannelAttribute(
       state_.m_channelFile, guide.channel(), kTargetAttribute, target, sizeof(target));
@@ -123,6 +134,10 @@ ServiceSync::Guide ServiceSync::ReadGuide(CDOMElement& element) const {
   guide.sourceForeground = Attribute(element, kSourceForeground);
   guide.sourceForegroundText = AnsiFromBstr(guide.sourceForeground.get());
   guide.updateDirForeground = AnsiAttribute(element, kUpdateDirForeground);
+  guide.description = AnsiAttribute(element, kDescription);
+  guide.htmlDescriptionFile = AnsiAttribute(element, kHtmlDescriptionFile);
+  guide.displayName = AnsiAttribute(element, kDisplayName);
+  guide.uploadObject = AnsiAttribute(element, kUploadObject);
   guide.patchChannel = IsPatchChannel(guide.name);
   return guide;
 }
@@ -173,20 +188,18 @@ int ServiceSync::WriteNewSettings(CDOMElement& element, const Guide& guide) {
   write("HiddenEnabled", StoreBool(GuideFlag(element, kHidden)));
   write("BackgroundEnabled", StoreBool(GuideFlag(element, kEnableBackground)));
   write("ForegroundEnabled", StoreBool(GuideFlag(element, kEnableForeground)));
-  write("Description", AnsiAttribute(element, kDescription).c_str());
+  write("Description", guide.description.c_str());
   write("HotInstall", StoreBool(GuideFlag(element, kHotInstall)));
   const Bstr htmlPath = Attribute(element, kHtmlPath);
   if (!htmlPath.empty()) {
     write("HTMLPath", channel_file::HtmlPathCode(View(htmlPath.get())));
-    write("HTMLDescriptionURL", AnsiAttribute(element, kHtmlDescriptionFile).c_str());
+    write("HTMLDescriptionURL", guide.htmlDescriptionFile.c_str());
   }
   write("AlwaysUpdate", StoreBool(GuideFlag(element, kAlwaysUpdate)));
-  const AnsiString displayName = AnsiAttribute(element, kDisplayName);
-  if (!displayName.empty()) write("DisplayName", displayName.c_str());
+  if (!guide.displayName.empty()) write("DisplayName", guide.displayName.c_str());
   const Bstr message = Attribute(element, kMessage);
   if (!message.null()) write("Message", MessageValue(message.get()));
-  const AnsiString upload = AnsiAttribute(element, kUploadObject);
-  if (!upload.null()) write("UploadObj", upload.c_str());
+  if (!guide.uploadObject.null()) write("UploadObj", guide.uploadObject.c_str());
   return result;
 }
 
@@ -205,12 +218,10 @@ int ServiceSync::RefreshSettings(CDOMElement& element, const Guide& guide) {
     change("SourceURL_FG", guide.sourceForegroundText.c_str());
     change("UDDir_FG", guide.updateDirForeground.c_str());
   }
-  const AnsiString displayName = AnsiAttribute(element, kDisplayName);
-  change("DisplayName", displayName.empty() ? guide.channel() : displayName.c_str());
+  change("DisplayName", guide.displayName.empty() ? guide.channel() : guide.displayName.c_str());
   const Bstr message = Attribute(element, kMessage);
   if (!message.null()) change("Message", MessageValue(message.get()));
-  const AnsiString upload = AnsiAttribute(element, kUploadObject);
-  if (!upload.null()) change("UploadObj", upload.c_str());
+  if (!guide.uploadObject.null()) change("UploadObj", guide.uploadObject.c_str());
   if (guide.patchChannel) {
     const Bstr alwaysUpdate = Attribute(element, kAlwaysUpdate);
     if (!alwaysUpdate.null()) change("AlwaysUpdate", StoreBool(IsTrueText(alwaysUpdate.get())));

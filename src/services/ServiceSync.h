@@ -16,6 +16,9 @@ class ServiceSync {
  public:
   // The hosting provider that runs no patch channels of its own.
   static constexpr char kNoHostingProvider[] = "NA";
+  // The result of a channel whose guide texts have no exact ANSI form: a failed channel, for
+  // which nothing is written, and the pass goes on after it.
+  static constexpr int kUnrepresentableChannel = ERROR_NO_UNICODE_TRANSLATION;
 
   // One object serves one pass: the boolean read back from the store carries over from key to
   // key and from channel to channel, as the store-to-document step has always worked.
@@ -24,7 +27,8 @@ class ServiceSync {
   ServiceSync(const ServiceSync&) = delete;
   ServiceSync& operator=(const ServiceSync&) = delete;
 
-  // The channel's result: 0, or the channel-store result that ended its work.
+  // The channel's result: 0, the channel-store result that ended its work, or
+  // kUnrepresentableChannel.
   int Run(CDOMElement& element);
 
  private:
