@@ -109,13 +109,9 @@ TEST_F(RealStoreTest, LoaderAndChannelStoreAgree) {
       "HTMLDESCRIPTIONFILE=\"http://x/tr.htm\"/>\n"
       "<SERVICE NAME=\"Weather\" FREQUENCY=\"12\" TARGET=\"wx\" SOURCE=\"http://bg/wx\"/>\n");
 
-  ComPtr<IServices> services;
-  ASSERT_EQ(CServices::CreateWithDependencies({real_, messages_}, nullptr, IID_IServices,
-                                              services.put_void()),
-            S_OK);
-  const Bstr flavor = BstrFromAnsi(flavor_);
-  const Bstr app = BstrFromAnsi(kAppPath);
-  ASSERT_EQ(services->Initialize(kVersion, flavor.get(), app.get()), S_OK);
+  const ComPtr<IServices> services = CreateReal();
+  ASSERT_TRUE(services);
+  ASSERT_EQ(Initialize(services.get()), S_OK);
 
   EXPECT_EQ(Profile("ChannelList", "Chan000"), "Weather");
   EXPECT_EQ(Profile("ChannelList", "Chan001"), "Traffic");
@@ -166,14 +162,10 @@ TEST_F(RealStoreTest, FreshInstallationLoadsAndKeepsTheUsersSettings) {
       "<SERVICE NAME=\"Traffic\" TARGET=\"tr\" SOURCE=\"http://bg/tr\"/>\n"
       "<SERVICE NAME=\"Weather\" TARGET=\"wx\" SOURCE=\"http://bg/wx\" "
       "ALWAYSUPDATE=\"FALSE\"/>\n");
-  ComPtr<IServices> services;
-  ASSERT_EQ(CServices::CreateWithDependencies({real_, messages_}, nullptr, IID_IServices,
-                                              services.put_void()),
-            S_OK);
-  const Bstr flavor = BstrFromAnsi(flavor_);
-  const Bstr app = BstrFromAnsi(kAppPath);
+  const ComPtr<IServices> services = CreateReal();
+  ASSERT_TRUE(services);
   // No channel has been updated yet, so none has a "LastUpdate".
-  ASSERT_EQ(services->Initialize(kVersion, flavor.get(), app.get()), S_OK);
+  ASSERT_EQ(Initialize(services.get()), S_OK);
   EXPECT_EQ(Stored("Weather", "LastUpdate"), "(12)");
 
   // What the user set since shows after the next load.
