@@ -51,17 +51,21 @@ STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept {
     m_backgroundPermittedLoaded = true;
     TakeChannelFile();
     if (!MakeChannelFileUsable()) return E_FAIL;
-    m_dependencies.channelStore.setInfo(m_channelFile, kBackgroundPermittedInfo, "1");
-    return S_OK;
+    return rlu::HResultFromStoreResult(
+        m_dependencies.channelStore.setInfo(m_channelFile, kBackgroundPermittedInfo, "1"));
   });
 }
 
 STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept {
   return rlu::ComGuard([&] {
-    WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
-    // A permission once given is never taken back here.
-    if (m_backgroundPermitted) WriteValue(kChannelInfoSection, "BackgroundPermitted", "1");
-    return S_OK;
+    int written = WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
+    // A permission once given is never taken back here. It is written even when the flag was
+    // refused; the first refusal is the answer.
+    if (m_backgroundPermitted) {
+      const int permitted = WriteValue(kChannelInfoSection, "BackgroundPermitted", "1");
+      if (written == 0) written = permitted;
+    }
+    return rlu::HResultFromStoreResult(written);
   });
 }
 

@@ -10,6 +10,8 @@
 #include "services/CService.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceGuideLoader.h"
+// A refused write is answered as the service manager's own commits answer it.
+#include "servicemanager/StoreResult.h"
 
 namespace {
 
@@ -143,6 +145,8 @@ HRESULT CServices::ServiceAt(unsigned long index, IService** service) {
 HRESULT CServices::CommitServices(const char* key, FlagGetter flag) {
   const unsigned long count = ServiceCount();
   HRESULT last = S_OK;
+  // The first write the store refused; the caller must not be told the flags are stored.
+  HRESULT refused = S_OK;
   for (unsigned long index = 0; index < count; ++index) {
     rlu::ComPtr<IService> service;
     last = ServiceAt(index, service.put());
@@ -151,14 +155,15 @@ HRESULT CServices::CommitServices(const char* key, FlagGetter flag) {
     BOOL enabled = FALSE;
     service->get_Name(name.put());
     (service.get()->*flag)(&enabled);
-    // A channel the store refuses keeps its old value; the commit goes on with the others. So
-    // does one whose name has no exact ANSI form: the guide loader stored nothing for it.
+    // A channel the store refuses keeps its old value; the commit goes on with the others. One
+    // whose name has no exact ANSI form is skipped: the guide loader stored nothing for it.
     if (!name.null() && !rlu::IsAnsiRepresentable(name.get(), name.length())) continue;
     const rlu::AnsiString channel = rlu::AnsiFromBstr(name.get());
-    (void)m_dependencies.channelStore.writeString(channel.c_str(), key, enabled ? "1" : "0",
-                                                  m_state.m_channelFile);
+    const int written = m_dependencies.channelStore.writeString(
+        channel.c_str(), key, enabled ? "1" : "0", m_state.m_channelFile);
+    if (written != 0 && refused == S_OK) refused = rlu::HResultFromStoreResult(written);
   }
-  return last;
+  return refused != S_OK ? refused : last;
 }
 
 HRESULT CServices::CopyUrl(const rlu::Bstr& url, BSTR* out) noexcept {

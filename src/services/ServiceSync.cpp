@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string_view>
 
 #include "channelstore/ChannelFileLayout.h"
@@ -18,7 +19,7 @@ using namespace service;
 using channel_file::kNextChannelInfo;
 
 // Channel attributes of a new channel. Attribute 1 (the target) is also how the store tells a
-// channel it knows: an empty one has not been added yet.
+// channel it knows: an empty one has not been added yet, unless the channel list names it.
 constexpr int kTargetAttribute = 1;
 constexpr int kSourceAttribute = 2;
 constexpr int kFrequencyAttribute = 3;
@@ -110,7 +111,9 @@ int ServiceSync::Run(CDOMElement& element) {
   char target[kPathBufferSize] = {};
   int result = dependencies_.channelStore.getChannelAttribute(
       state_.m_channelFile, guide.channel(), kTargetAttribute, target, sizeof(target));
-  const bool isNew = result == 0 && target[0] == '\0';
+  // A channel without a target keeps an empty attribute 1 for good: its entry in the channel
+  // list is what says it was made.
+  const bool isNew = result == 0 && target[0] == '\0' && !IsListed(guide);
   if (isNew) result = AddChannel(guide);
   // Only the document changes, never the guide file; new channels then store "0".
   if (guide.patchChannel && hostingProvider_ != kNoHostingProvider) {
@@ -153,11 +156,14 @@ int ServiceSync::AddChannel(const Guide& guide) {
     if (result == 0) result = store.setChannelAttribute(file, guide.channel(), number, value);
   };
   write("Status", "1");
-  attribute(kTargetAttribute, guide.target.c_str());
   attribute(kSourceAttribute, guide.source.c_str());
   if (!guide.updateDir.null()) write("UDDir", guide.updateDir.c_str());
   attribute(kFrequencyAttribute, guide.frequency.c_str());
   for (const FixedAttribute& fixed : kNewChannelAttributes) attribute(fixed.number, fixed.value);
+  // The target and the list entry make the channel one the store knows, so they come last: a
+  // creation the store stops before them leaves a channel that is still new at the next load,
+  // and is made whole then.
+  attribute(kTargetAttribute, guide.target.c_str());
   return result == 0 ? AppendToChannelList(guide) : result;
 }
 
@@ -173,7 +179,10 @@ int ServiceSync::AppendToChannelList(const Guide& guide) {
   const std::string key = channel_file::ChannelListKey(position);
   // The entry only lists the channel; the channel itself is in the store already, so a lost
   // entry does not stop it, and the next number is taken either way.
-  (void)store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file);
+  if (store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file) == 0 &&
+      listed_) {
+    listed_->insert(guide.name.str());
+  }
   const auto next = static_cast<std::int16_t>(position + 1);
   return store.setInfo(file, kNextChannelInfo, std::to_string(next).c_str());
 }
@@ -232,8 +241,8 @@ int ServiceSync::RefreshSettings(CDOMElement& element, const Guide& guide) {
 int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   const char* channel = guide.channel();
   const std::string& name = guide.name.str();
-  auto showFlag = [&](const wchar_t* attribute) {
-    element.setAttribute(attribute, flag_ ? kTrue : kFalse);
+  auto showFlag = [&](const wchar_t* attribute, bool value) {
+    element.setAttribute(attribute, value ? kTrue : kFalse);
   };
 
   {
@@ -242,19 +251,15 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
                               DecimalValue(message.text.c_str()) == kMessageAskComponent;
     // The entry is held until "HiddenEnabled" has been read, as the component expects.
     const std::unique_ptr<MessageEntry> second = askComponent ? SecondMessage() : nullptr;
-    if (askComponent && !second) {
-      flag_ = true;
-    } else {
-      ReadFlag(channel, "HiddenEnabled");
-    }
+    const bool hidden = (askComponent && !second) ||
+                        StoredFlag(channel, "HiddenEnabled", GuideFlag(element, kHidden));
+    showFlag(kHidden, hidden);
   }
-  showFlag(kHidden);
-  ReadFlag(channel, "ActiveEnabled");
-  showFlag(kActive);
-  ReadFlag(channel, "BackgroundEnabled");
-  showFlag(kBackgroundEnabled);
-  ReadFlag(channel, "ForegroundEnabled");
-  showFlag(kForegroundEnabled);
+  showFlag(kActive, StoredFlag(channel, "ActiveEnabled", GuideFlag(element, kActive)));
+  showFlag(kBackgroundEnabled,
+           StoredFlag(channel, "BackgroundEnabled", GuideFlag(element, kEnableBackground)));
+  showFlag(kForegroundEnabled,
+           StoredFlag(channel, "ForegroundEnabled", GuideFlag(element, kEnableForeground)));
 
   const StoredText description = Read(channel, "Description");
   SetText(element, kDescription, description.read() ? description.text : name);
@@ -266,12 +271,8 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   if (!lastUpdate.read() && lastUpdate.result != ChannelStore::kNotFound) return lastUpdate.result;
   SetText(element, kLastUpdate, lastUpdate.text);
 
-  if (const StoredText alwaysUpdate = Read(channel, "AlwaysUpdate"); !alwaysUpdate.read()) {
-    flag_ = false;
-  } else if (!alwaysUpdate.text.empty()) {
-    flag_ = dependencies_.channelStore.boolString(alwaysUpdate.text.c_str());
-  }
-  showFlag(kAlwaysUpdate);
+  const StoredText alwaysUpdate = Read(channel, "AlwaysUpdate");
+  showFlag(kAlwaysUpdate, alwaysUpdate.read() && IsStoredTrue(alwaysUpdate.text));
 
   const StoredText displayName = Read(channel, "DisplayName");
   SetText(element, kDisplayName, displayName.read() ? displayName.text : name);
@@ -348,13 +349,51 @@ std::unique_ptr<MessageEntry> ServiceSync::SecondMessage() const {
   return entry;
 }
 
-void ServiceSync::ReadFlag(const char* channel, const char* key) {
+bool ServiceSync::StoredFlag(const char* channel, const char* key, bool unrecorded) const {
   const StoredText value = Read(channel, key);
-  if (!value.read()) {
-    flag_ = true;
-  } else if (!value.text.empty()) {
-    flag_ = dependencies_.channelStore.boolString(value.text.c_str());
+  if (value.result == ChannelStore::kNotFound) return unrecorded;
+  // A store that cannot answer at all shows the flag set, as the read-back always has.
+  if (!value.read()) return true;
+  return IsStoredTrue(value.text);
+}
+
+bool ServiceSync::IsStoredTrue(const std::string& text) const {
+  // An empty value says nothing set, as every other reader of the store's booleans takes it.
+  return !text.empty() && dependencies_.channelStore.boolString(text.c_str());
+}
+
+bool ServiceSync::IsListed(const Guide& guide) {
+  if (guide.name.null()) return false;
+  if (!listed_) listed_ = ReadChannelList();
+  return listed_->count(guide.name.str()) != 0;
+}
+
+std::set<std::string> ServiceSync::ReadChannelList() const {
+  ChannelStore& store = dependencies_.channelStore;
+  const char* file = state_.m_channelFile;
+  std::set<std::string> names;
+  char number[kPathBufferSize] = {};
+  if (store.getInfo(file, kNextChannelInfo, number, sizeof(number)) != 0 || number[0] == '\0') {
+    return names;
   }
+  // The positions handed out so far, in the list's 16-bit numbering: 0 up to the next number,
+  // or, once that has wrapped round to negative numbers, every position up to it.
+  const auto next = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
+  auto take = [&](long position) {
+    const std::string key = channel_file::ChannelListKey(position);
+    char name[kPathBufferSize] = {};
+    if (store.getString(channel_file::kChannelListSection, key.c_str(), "", name, sizeof(name),
+                        file) == 0 &&
+        name[0] != '\0') {
+      names.emplace(name, ::strnlen(name, sizeof(name)));
+    }
+  };
+  const long last = next > 0 ? next : INT16_MAX + 1L;
+  for (long position = 0; position < last; ++position) take(position);
+  if (next < 0) {
+    for (long position = INT16_MIN; position < next; ++position) take(position);
+  }
+  return names;
 }
 
 ServiceSync::StoredText ServiceSync::Read(const char* channel, const char* key) const {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "services/ServicesDependencies.h"
@@ -20,8 +22,7 @@ class ServiceSync {
   // which nothing is written, and the pass goes on after it.
   static constexpr int kUnrepresentableChannel = ERROR_NO_UNICODE_TRANSLATION;
 
-  // One object serves one pass: the boolean read back from the store carries over from key to
-  // key and from channel to channel, as the store-to-document step has always worked.
+  // One object serves one pass: the channel list, once a channel needs it, is read once for all.
   ServiceSync(ServicesState& state, const ServicesDependencies& dependencies,
               std::string hostingProvider);
   ServiceSync(const ServiceSync&) = delete;
@@ -52,14 +53,19 @@ class ServiceSync {
   const char* DownloadBase();
   // The message component's second entry, or null when it has none.
   std::unique_ptr<MessageEntry> SecondMessage() const;
-  // Reads a boolean key into the carried flag.
-  void ReadFlag(const char* channel, const char* key);
+  // A stored boolean key; `unrecorded` (the guide's value) when the store has no such key.
+  bool StoredFlag(const char* channel, const char* key, bool unrecorded) const;
+  bool IsStoredTrue(const std::string& text) const;
+  // Whether the store's channel list names the channel.
+  bool IsListed(const Guide& guide);
+  std::set<std::string> ReadChannelList() const;
   StoredText Read(const char* channel, const char* key) const;
 
   ServicesState& state_;
   const ServicesDependencies& dependencies_;
   const std::string hostingProvider_;
-  bool flag_ = false;
+  // The names in the store's channel list; read when first asked for, kept up with appends.
+  std::optional<std::set<std::string>> listed_;
   bool downloadBaseKnown_ = false;
   bool hasDownloadBase_ = false;
   char downloadBase_[kPathBufferSize] = {};

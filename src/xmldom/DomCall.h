@@ -201,7 +201,10 @@ W* NewWrapper(IUnknown* pointer, M method, const Args&... args) {
   return wrapper.release();
 }
 
-// Cached wrapper: made empty on first use, re-pointed only when MSXML answers S_OK.
+// Cached wrapper: made empty on first use, re-pointed when MSXML answers S_OK, and emptied when
+// it answers S_FALSE (no such node), so that a node gone since the last call is not shown
+// still. An error leaves it as it was. The wrapper object itself stays, with its own caches:
+// the caller may hold references to them.
 template <typename W, typename M, typename... Args>
 W& CachedWrapper(std::unique_ptr<W>& cache, IUnknown* pointer, M method, const Args&... args) {
   using Out = std::remove_pointer_t<OutOf<M>>;
@@ -209,7 +212,11 @@ W& CachedWrapper(std::unique_ptr<W>& cache, IUnknown* pointer, M method, const A
   Out* raw = nullptr;
   const HRESULT hr = Call(pointer, method, args..., &raw);
   const ComPtr<Out> answer = ComPtr<Out>::Attach(raw);
-  if (hr == S_OK && answer) cache->Attach(answer.get());
+  if (hr == S_OK && answer) {
+    cache->Attach(answer.get());
+  } else if (hr == S_FALSE) {
+    cache->Attach(nullptr);
+  }
   return *cache;
 }
 

@@ -82,4 +82,27 @@ TEST(ExportedDom, LoadAndEditThroughTheImportLibrary) {
   ::CoUninitialize();
 }
 
+// The usual way to empty an element: take its first child away while there is one.
+TEST(ExportedDom, RemovingTheFirstChildUntilThereIsNoneEnds) {
+  ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+  {
+    CXMLDOMDocument document;
+    ASSERT_TRUE(document.init());
+    ASSERT_TRUE(document.putXML(L"<r><a/><b>text</b><!--c--></r>"));
+    CDOMElement& root = document.get_documentElement();
+    ASSERT_TRUE(root.IsValid());
+    int removed = 0;
+    // Bounded, so that a wrapper still showing a removed child fails here instead of hanging.
+    for (; removed < 10 && root.get_firstChild().IsValid(); ++removed) {
+      std::unique_ptr<CDOMNode> child(root.removeChild(root.get_firstChild()));
+      ASSERT_NE(child, nullptr) << removed;
+    }
+    EXPECT_EQ(removed, 3);
+    EXPECT_FALSE(root.hasChildNodes());
+    EXPECT_FALSE(root.get_firstChild().IsValid());
+    EXPECT_EQ(root.get_firstChild().get_nodeName(), nullptr);
+  }
+  ::CoUninitialize();
+}
+
 }  // namespace

@@ -66,8 +66,8 @@ TEST_F(LoaderTest, NewChannelIsCreatedInTheStoreAndAppendedToTheChannelList) {
   // A new channel has no last update yet, which is no failure.
   EXPECT_EQ(Load(), S_OK);
 
+  // The target comes last of the first half: until it is stored the channel is still new.
   const std::vector<std::string> expectedOrder = {"Status",
-                                                  "#1",
                                                   "#2",
                                                   "UDDir",
                                                   "#3",
@@ -75,6 +75,7 @@ TEST_F(LoaderTest, NewChannelIsCreatedInTheStoreAndAppendedToTheChannelList) {
                                                   "#7",
                                                   "#8",
                                                   "#11",
+                                                  "#1",
                                                   "ActiveEnabled",
                                                   "HiddenEnabled",
                                                   "BackgroundEnabled",
@@ -187,23 +188,77 @@ TEST_F(LoaderTest, LoadingAgainAppendsNothingAndRewritesOnlyWhatChanged) {
   EXPECT_EQ(store_.sections["Weather"]["Frequency"], "24");
 }
 
-TEST_F(LoaderTest, ChannelWithoutTargetIsNewAtEveryLoad) {
-  for (const char* service :
-       {"<SERVICE NAME=\"Weather\"/>", "<SERVICE NAME=\"Weather\" TARGET=\"\"/>"}) {
+TEST_F(LoaderTest, ChannelWithoutTargetIsKnownByItsListEntry) {
+  struct Case {
+    const char* service;
+    Keys list;  // the channel list before the first load
+    const char* next;
+  };
+  const Keys repeated = {{"Chan000", "Other"}, {"Chan001", "Weather"}, {"Chan002", "Weather"}};
+  const Case cases[] = {
+      {"<SERVICE NAME=\"Weather\" ACTIVE=\"TRUE\"/>", {}, "0"},
+      {"<SERVICE NAME=\"Weather\" TARGET=\"\" ACTIVE=\"TRUE\"/>", {}, "0"},
+      // A file in which earlier loads listed the channel again and again gains no more entries.
+      {"<SERVICE NAME=\"Weather\" ACTIVE=\"TRUE\"/>", repeated, "3"},
+  };
+  for (const Case& c : cases) {
     FakeChannelStore store;
-    store.info[34] = "0";
+    store.info[34] = c.next;
+    if (!c.list.empty()) {
+      store.sections["ChannelList"] = c.list;
+      store.sections["Weather"] = {{"ActiveEnabled", "1"}};
+    }
     ServicesState state(store);
     Prepare(state);
-    WriteGuide(service);
+    WriteGuide(c.service);
     for (int load = 0; load < 3; ++load) {
       state.DropDocument();
       LoadServices(state, {store, messages_});
+      // The user turns the channel off after the first start; the next starts keep that.
+      if (load == 0) store.sections["Weather"]["ActiveEnabled"] = "0";
     }
-    EXPECT_EQ(store.sections["ChannelList"],
-              (Keys{{"Chan000", "Weather"}, {"Chan001", "Weather"}, {"Chan002", "Weather"}}))
-        << service;
-    EXPECT_EQ(store.info[34], "3") << service;
+    const Keys expected = c.list.empty() ? Keys{{"Chan000", "Weather"}} : c.list;
+    EXPECT_EQ(store.sections["ChannelList"], expected) << c.service;
+    EXPECT_EQ(store.info[34], c.list.empty() ? "1" : c.next) << c.service;
+    EXPECT_EQ(store.sections["Weather"]["ActiveEnabled"], "0") << c.service;
+    ASSERT_TRUE(state.Loaded());
+    const auto element = service::ElementAt(*state.m_serviceList, 0);
+    EXPECT_EQ(Text(service::Attribute(*element, L"ACTIVE")), L"FALSE") << c.service;
   }
+}
+
+TEST_F(LoaderTest, ACreationTheStoreStoppedIsMadeWholeAtTheNextLoad) {
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" TARGET=\"wx\" UPDATEDIR=\"upd\" HIDDEN=\"FALSE\" "
+      "ENABLEBACKGROUND=\"TRUE\"/>");
+  store_.info[34] = "0";
+  store_.failingWrites["Weather/UDDir"] = 6;
+  EXPECT_EQ(Load(), 6);
+  EXPECT_EQ(store_.attributes["Weather"].count(1), 0u) << "not yet a channel the store knows";
+  EXPECT_EQ(store_.sections["ChannelList"], Keys{});
+
+  store_.failingWrites.clear();
+  EXPECT_EQ(Load(), S_OK);
+  EXPECT_EQ(store_.attributes["Weather"][1], "wx");
+  EXPECT_EQ(store_.sections["ChannelList"], (Keys{{"Chan000", "Weather"}}));
+  EXPECT_EQ(store_.Value("Weather", "BackgroundEnabled"), "1");
+  EXPECT_EQ(store_.Value("Weather", "HiddenEnabled"), "0");
+  EXPECT_EQ(store_.info[34], "1");
+}
+
+TEST_F(LoaderTest, UnrecordedFlagsShowTheGuidesValues) {
+  // A channel the store knows whose flags were never written, as an interrupted creation of an
+  // older loader left it.
+  Known("Weather", {{"Status", "1"}});
+  WriteGuide(
+      "<SERVICE NAME=\"Weather\" TARGET=\"wx\" HIDDEN=\"FALSE\" ACTIVE=\"TRUE\" "
+      "ENABLEBACKGROUND=\"TRUE\"/>");
+  ASSERT_EQ(Load(), S_OK);
+  EXPECT_EQ(Attribute(0, L"HIDDEN"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"ACTIVE"), L"TRUE");
+  EXPECT_EQ(Attribute(0, L"BACKGROUNDENABLED"), L"TRUE");
+  EXPECT_EQ(Attribute(0, L"FOREGROUNDENABLED"), L"FALSE");
+  EXPECT_EQ(Attribute(0, L"ALWAYSUPDATE"), L"FALSE");
 }
 
 TEST_F(LoaderTest, HostingProviderTurnsAlwaysUpdateOffForThePatchChannels) {
@@ -440,28 +495,46 @@ TEST_F(LoaderTest, NeverUpdatedChannelShowsItsStoredSettings) {
   }
 }
 
-TEST_F(LoaderTest, BooleanReadBackCarriesOverKeysThatAreEmpty) {
-  Known("A", {{"HiddenEnabled", ""},
-              {"ActiveEnabled", "1"},
-              {"AlwaysUpdate", "1"},
+TEST_F(LoaderTest, EachStoredBooleanIsReadByItself) {
+  Known("A", {{"HiddenEnabled", "1"},
+              {"ActiveEnabled", ""},
+              {"BackgroundEnabled", ""},
+              {"ForegroundEnabled", "1"},
+              {"AlwaysUpdate", ""},
               {"LastUpdate", "never"}});
-  // B has no "ActiveEnabled" and no "AlwaysUpdate" at all.
-  Known("B", {{"HiddenEnabled", ""},
-              {"BackgroundEnabled", "0"},
-              {"ForegroundEnabled", ""},
-              {"LastUpdate", "never"}});
-  WriteGuide("<SERVICE NAME=\"A\" TARGET=\"a\"/><SERVICE NAME=\"B\" TARGET=\"b\"/>");
+  // B has no "ActiveEnabled", "BackgroundEnabled" or "AlwaysUpdate" at all, and its store cannot
+  // read "ForegroundEnabled".
+  Known("B", {{"HiddenEnabled", ""}, {"LastUpdate", "never"}});
+  store_.failingReads["B/ForegroundEnabled"] = 6;
+  WriteGuide(
+      "<SERVICE NAME=\"A\" TARGET=\"a\" ACTIVE=\"TRUE\"/>"
+      "<SERVICE NAME=\"B\" TARGET=\"b\" HIDDEN=\"TRUE\" ACTIVE=\"TRUE\" ALWAYSUPDATE=\"TRUE\"/>");
   ASSERT_EQ(Load(), S_OK);
-  // The pass starts out false; an empty key keeps the last value read, a missing key reads
-  // true, except "AlwaysUpdate", which a missing key turns false.
-  EXPECT_EQ(Attribute(0, L"HIDDEN"), L"FALSE");
-  EXPECT_EQ(Attribute(0, L"ACTIVE"), L"TRUE");
-  EXPECT_EQ(Attribute(1, L"HIDDEN"), L"TRUE");
-  EXPECT_EQ(Attribute(1, L"ACTIVE"), L"TRUE");
-  EXPECT_EQ(Attribute(1, L"FOREGROUNDENABLED"), L"FALSE");
-  EXPECT_EQ(Attribute(1, L"ALWAYSUPDATE"), L"FALSE");
-  EXPECT_EQ(Attribute(1, L"DESCRIPTION"), L"B");
-  EXPECT_EQ(Attribute(1, L"DISPLAYNAME"), L"B");
+  struct Case {
+    long service;
+    const wchar_t* attribute;
+    const wchar_t* shown;
+  };
+  const Case cases[] = {
+      // An empty value is no flag set, whatever was read before it or the guide says.
+      {0, L"HIDDEN", L"TRUE"},
+      {0, L"ACTIVE", L"FALSE"},
+      {0, L"BACKGROUNDENABLED", L"FALSE"},
+      {0, L"FOREGROUNDENABLED", L"TRUE"},
+      {0, L"ALWAYSUPDATE", L"FALSE"},
+      {1, L"HIDDEN", L"FALSE"},
+      // A key the store does not have shows the guide's value; "AlwaysUpdate" reads false then.
+      {1, L"ACTIVE", L"TRUE"},
+      {1, L"BACKGROUNDENABLED", L"FALSE"},
+      {1, L"ALWAYSUPDATE", L"FALSE"},
+      // A store that cannot answer shows the flag set, as it always has.
+      {1, L"FOREGROUNDENABLED", L"TRUE"},
+      {1, L"DESCRIPTION", L"B"},
+      {1, L"DISPLAYNAME", L"B"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Attribute(c.service, c.attribute), c.shown) << c.service << " " << c.attribute;
+  }
 }
 
 TEST_F(LoaderTest, ThePassIsOneTransactionWhoseFailedEndFailsIt) {

@@ -232,12 +232,17 @@ TEST_F(ServicesTest, CommitWritesEachServicesFlagIntoItsChannel) {
   }
   for (const std::string& file : store_.files) EXPECT_EQ(file, ChannelFile());
 
-  // A channel the store refuses does not hold up the others.
+  // A channel the store refuses does not hold up the others, and the first refusal is the
+  // answer, with the store's own code.
   store_.writes.clear();
   store_.failing["A"] = 6;
-  EXPECT_EQ(services_->CommitBackgroundServices(), S_OK);
+  store_.failingWrites["C/BackgroundEnabled"] = 5;
+  EXPECT_EQ(services_->CommitBackgroundServices(), static_cast<HRESULT>(0x80040006));
   EXPECT_EQ(store_.writes.size(), 3u);
-  EXPECT_EQ(store_.Value("C", "BackgroundEnabled"), "0");
+  EXPECT_EQ(store_.Value("B", "BackgroundEnabled"), "0");
+  store_.failing.clear();
+  EXPECT_EQ(services_->CommitForegroundServices(), S_OK);
+  EXPECT_EQ(services_->CommitBackgroundServices(), static_cast<HRESULT>(0x80040005));
 }
 
 TEST_F(ServicesTest, ProbeUrlsAreTheFirstHttpAndHttpsForegroundSources) {

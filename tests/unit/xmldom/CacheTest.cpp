@@ -35,28 +35,40 @@ TEST_F(Caches, CachedTextStaysInOneSlotThatEachCallRefreshes) {
   EXPECT_EQ(Text(text.get_nodeValue()), L"three");
 }
 
-TEST_F(Caches, CachedWrapperIsRepointedOnlyWhenMsxmlAnswers) {
-  Load(L"<A><B/><C/></A>");
+TEST_F(Caches, CachedWrapperFollowsMsxmlsAnswerAndKeepsItsPlace) {
+  Load(L"<A><B/><C><E/></C></A>");
   CDOMElement& root = doc_.get_documentElement();
   CDOMNode& b = root.get_firstChild();
   EXPECT_EQ(&b, &root.get_firstChild());
   CDOMNode& c = b.get_nextSibling();
   EXPECT_EQ(Text(c.get_nodeName()), L"C");
 
-  CDOMNode& none = c.get_firstChild();
+  CDOMNode& none = b.get_firstChild();
   EXPECT_FALSE(none.IsValid()) << "no child: the cache is made, empty";
 
-  // C loses its place; the cache keeps showing it until MSXML has another answer.
+  // C loses its place: "no such node" empties the same wrapper, whose own caches stay usable.
+  CDOMNode& e = c.get_firstChild();
   std::unique_ptr<CDOMNode>(root.removeChild(c));
-  CDOMNode& stale = b.get_nextSibling();
-  EXPECT_EQ(&stale, &c);
-  EXPECT_EQ(Text(stale.get_nodeName()), L"C");
+  CDOMNode& gone = b.get_nextSibling();
+  EXPECT_EQ(&gone, &c);
+  EXPECT_FALSE(gone.IsValid());
+  EXPECT_EQ(gone.get_nodeName(), nullptr);
+  EXPECT_TRUE(e.IsValid()) << "a reference the caller holds into the emptied wrapper";
 
   std::unique_ptr<CDOMElement> d(doc_.createElement(L"D"));
   ASSERT_NE(d, nullptr);
   std::unique_ptr<CDOMNode>(root.appendChild(*d));
   EXPECT_EQ(Text(b.get_nextSibling().get_nodeName()), L"D");
   EXPECT_EQ(Text(root.get_lastChild().get_nodeName()), L"D");
+
+  // A failing call is no answer: a wrapper now over something that is no node keeps its cache.
+  CDOMNode over;
+  over.Attach(static_cast<const CDOMBase&>(root));
+  ASSERT_TRUE(over.get_firstChild().IsValid());
+  std::unique_ptr<CDOMNodeList> list(doc_.getElementsByTagName(L"B"));
+  ASSERT_NE(list, nullptr);
+  over.Attach(*list);
+  EXPECT_EQ(Text(over.get_firstChild().get_nodeName()), L"B");
 }
 
 TEST_F(Caches, NewWrappersAreIndependentOfTheirSource) {
