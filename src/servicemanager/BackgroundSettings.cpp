@@ -58,7 +58,8 @@ STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept {
 
 STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept {
   return rlu::ComGuard([&] {
-    int written = WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
+    int written =
+        WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
     // A permission once given is never taken back here. It is written even when the flag was
     // refused; the first refusal is the answer.
     if (m_backgroundPermitted) {

@@ -179,10 +179,9 @@ int ServiceSync::AppendToChannelList(const Guide& guide) {
   const std::string key = channel_file::ChannelListKey(position);
   // The entry only lists the channel; the channel itself is in the store already, so a lost
   // entry does not stop it, and the next number is taken either way.
-  if (store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file) == 0 &&
-      listed_) {
-    listed_->insert(guide.name.str());
-  }
+  const int entered =
+      store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file);
+  if (entered == 0 && listed_) listed_->insert(guide.name.str());
   const auto next = static_cast<std::int16_t>(position + 1);
   return store.setInfo(file, kNextChannelInfo, std::to_string(next).c_str());
 }
@@ -379,6 +378,7 @@ std::set<std::string> ServiceSync::ReadChannelList() const {
   // The positions handed out so far, in the list's 16-bit numbering: 0 up to the next number,
   // or, once that has wrapped round to negative numbers, every position up to it.
   const auto next = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
+  if (next == 0) return names;
   auto take = [&](long position) {
     const std::string key = channel_file::ChannelListKey(position);
     char name[kPathBufferSize] = {};

@@ -125,19 +125,21 @@ TEST_F(LoaderTest, ChannelListIsNumberedWithSixteenBitSignedNumbers) {
     const char* stored;
     const char* key;  // null: nothing appended
     const char* next;
+    size_t looked;  // list positions read to see whether the new channel is listed already
   };
   const Case cases[] = {
-      {"0", "Chan000", "1"},
-      {"7", "Chan007", "8"},
-      {"999", "Chan999", "1000"},
-      {"1000", "Chan1000", "1001"},
-      {"32767", "Chan32767", "-32768"},
-      {"65543", "Chan007", "8"},
-      // The key is the signed reading too, not only the next number.
-      {"65535", "Chan-01", "0"},
-      {"-2", "Chan-02", "-1"},
-      {" +12", "Chan012", "13"},
-      {"", nullptr, ""},
+      {"0", "Chan000", "1", 0},
+      {"7", "Chan007", "8", 7},
+      {"999", "Chan999", "1000", 999},
+      {"1000", "Chan1000", "1001", 1000},
+      {"32767", "Chan32767", "-32768", 32767},
+      {"65543", "Chan007", "8", 7},
+      // The key is the signed reading too, not only the next number; a number that has wrapped
+      // round has handed out every position from 0 up and from the lowest up to it.
+      {"65535", "Chan-01", "0", 65535},
+      {"-2", "Chan-02", "-1", 65534},
+      {" +12", "Chan012", "13", 12},
+      {"", nullptr, "", 0},
   };
   for (const Case& c : cases) {
     FakeChannelStore store;
@@ -148,6 +150,9 @@ TEST_F(LoaderTest, ChannelListIsNumberedWithSixteenBitSignedNumbers) {
     const Keys expected = c.key ? Keys{{c.key, "Weather"}} : Keys{};
     EXPECT_EQ(store.sections["ChannelList"], expected) << "item 34 = '" << c.stored << "'";
     EXPECT_EQ(store.info[34], c.next) << "item 34 = '" << c.stored << "'";
+    size_t looked = 0;
+    for (const std::string& read : store.reads) looked += read.starts_with("ChannelList/");
+    EXPECT_EQ(looked, c.looked) << "item 34 = '" << c.stored << "'";
   }
 }
 
