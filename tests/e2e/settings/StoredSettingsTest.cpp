@@ -130,6 +130,33 @@ TEST_F(StoredSettingsTest, AChannelTheStoreCouldNotCreateIsMadeWholeOnceTheGuide
   EXPECT_EQ(Profile("Broken", "SourceURL"), "(none)") << "made as a new channel";
 }
 
+// A channel file in which an older loader stopped a creation after the target: the channel is
+// one the store knows, without a single flag stored.
+TEST_F(StoredSettingsTest, AHalfMadeChannelOfAnOlderLoaderShowsAndKeepsTheGuidesFlags) {
+  product_.WriteChannelFile(
+      "[ChannelInfo]\r\nDownloadDirectoryShared=0\r\n[RLChannel|Info]\r\n34=0\r\n50=1\r\n"
+      "[Broken]\r\nStatus=1\r\n[Broken|Attributes]\r\n1=br\r\n");
+  product_.WriteGuide(
+      "<SERVICE NAME=\"Broken\" TARGET=\"br\" SOURCE=\"http://bg/br\" HIDDEN=\"FALSE\" "
+      "ACTIVE=\"TRUE\" ENABLEBACKGROUND=\"TRUE\"/>\n");
+  const ComPtr<IServiceManager2> manager = Start();
+  ASSERT_TRUE(manager);
+  const ComPtr<IService> broken = Service(manager.get(), L"Broken");
+  ASSERT_TRUE(broken);
+  EXPECT_EQ(Flag(broken.get(), &IService::get_Hidden), FALSE);
+  EXPECT_EQ(Flag(broken.get(), &IService::get_Active), TRUE);
+  EXPECT_EQ(Flag(broken.get(), &IService::get_BackgroundDownloadEnabled), TRUE);
+  EXPECT_EQ(Flag(broken.get(), &IService::get_ForegroundDownloadEnabled), FALSE);
+  ASSERT_EQ(broken->put_Active(FALSE), S_OK);
+  const Bstr name(L"Broken");
+  EXPECT_EQ(manager->CommitService(name.get()), S_OK);
+  EXPECT_EQ(Profile("Broken", "ActiveEnabled"), "0");
+  EXPECT_EQ(Profile("Broken", "HiddenEnabled"), "0");
+  EXPECT_EQ(Profile("Broken", "BackgroundEnabled"), "1");
+  EXPECT_EQ(Profile("Broken", "ForegroundEnabled"), "0");
+  EXPECT_EQ(Profile("Broken", "SourceURL"), "http://bg/br") << "refreshed as a known channel";
+}
+
 TEST_F(StoredSettingsTest, CommitsOnAReadOnlyChannelFileAnswerTheRefusal) {
   product_.WriteGuide(
       "<SERVICE NAME=\"Weather\" TARGET=\"wx\" SOURCE=\"http://bg/wx\"/>\n"
