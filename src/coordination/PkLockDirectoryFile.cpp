@@ -21,8 +21,8 @@ using LocalDescriptor = std::unique_ptr<void, LocalFreeDeleter>;
 
 LocalDescriptor ShareableDescriptor() {
   PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(
-          kShareableDescriptor, SDDL_REVISION_1, &descriptor, nullptr)) {
+  if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(kShareableDescriptor, SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
     return nullptr;
   }
   return LocalDescriptor(descriptor);
@@ -89,10 +89,9 @@ DWORD Check(HANDLE file, HANDLE folder, const char* fileName) {
     return ERROR_CANT_ACCESS_FILE;
   }
   if (expected[expectedLength - 1] != L'\\') expected[expectedLength++] = L'\\';
-  const int nameLength =
-      ::MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, fileName, -1,
-                            expected + expectedLength,
-                            static_cast<int>(kFinalPathChars - expectedLength));
+  const int nameLength = ::MultiByteToWideChar(CP_THREAD_ACP, MB_ERR_INVALID_CHARS, fileName, -1,
+                                               expected + expectedLength,
+                                               static_cast<int>(kFinalPathChars - expectedLength));
   if (nameLength <= 0) return ERROR_CANT_ACCESS_FILE;
   expectedLength += static_cast<DWORD>(nameLength - 1);
   const bool same = ::CompareStringOrdinal(expected, static_cast<int>(expectedLength), actual,
@@ -139,8 +138,8 @@ Opened OpenExclusive(const char* path, const char* fileName) {
     DWORD error = OpenExisting(path, result.file);
     if (error == ERROR_FILE_NOT_FOUND) {
       // Made only when the name is free, so nothing is ever created through a link.
-      result.file.reset(Open(path, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0,
-                             CREATE_NEW, &security));
+      result.file.reset(
+          Open(path, GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC, 0, CREATE_NEW, &security));
       if (!result.file) {
         error = ::GetLastError();
         if (error == ERROR_FILE_EXISTS) continue;  // made by someone else meanwhile

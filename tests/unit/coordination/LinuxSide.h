@@ -43,8 +43,8 @@ class LinuxSide {
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                          nullptr, &startup, &info)) {
+    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &info)) {
       return false;
     }
     if (info.hThread) ::CloseHandle(info.hThread);
@@ -92,9 +92,8 @@ class LinuxSide {
     return quoted + "'";
   }
 
-  UnixName unixName_ = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"),
-                                               "wine_get_unix_file_name")));
+  UnixName unixName_ = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+      ::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
   TempDir work_;
   unsigned runs_ = 0;
 };

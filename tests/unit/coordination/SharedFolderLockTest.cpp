@@ -75,9 +75,8 @@ TEST(SharedFolderLock, StaleFileThatCannotBeWrittenIsTakenOver) {
   // read, and (the one that binds root under Wine) the Linux immutable flag.
   ASSERT_TRUE(::SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_READONLY));
   PSECURITY_DESCRIPTOR readOnly = nullptr;
-  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA("D:P(A;;FR;;;WD)",
-                                                                     SDDL_REVISION_1, &readOnly,
-                                                                     nullptr));
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "D:P(A;;FR;;;WD)", SDDL_REVISION_1, &readOnly, nullptr));
   ::SetFileSecurityA(stale.c_str(), DACL_SECURITY_INFORMATION, readOnly);
   ::LocalFree(readOnly);
   LinuxSide linux;
