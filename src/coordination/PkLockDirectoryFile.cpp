@@ -68,10 +68,22 @@ DWORD OpenExisting(const char* path, UniqueFileHandle& file) {
 // Long enough for any folder reached through junctions; a longer one cannot be checked.
 constexpr DWORD kFinalPathChars = 1024;
 
-bool FinalPath(HANDLE handle, wchar_t (&path)[kFinalPathChars], DWORD& length) {
-  length = ::GetFinalPathNameByHandleW(handle, path, kFinalPathChars,
-                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+bool FinalPath(HANDLE handle, DWORD form, wchar_t (&path)[kFinalPathChars], DWORD& length) {
+  length = ::GetFinalPathNameByHandleW(handle, path, kFinalPathChars, form | VOLUME_NAME_DOS);
   return length != 0 && length < kFinalPathChars;
+}
+
+// Both in one form: normalized where the file system gives it, else as opened (some network
+// redirectors answer only that).
+bool FinalPaths(HANDLE folder, wchar_t (&folderPath)[kFinalPathChars], DWORD& folderLength,
+                HANDLE file, wchar_t (&filePath)[kFinalPathChars], DWORD& fileLength) {
+  for (DWORD form : {FILE_NAME_NORMALIZED, FILE_NAME_OPENED}) {
+    if (FinalPath(folder, form, folderPath, folderLength) &&
+        FinalPath(file, form, filePath, fileLength)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // The open file is one plain file with one name, and that name is `fileName` in `folder`: a link
@@ -85,7 +97,7 @@ DWORD Check(HANDLE file, HANDLE folder, const char* fileName) {
   }
   wchar_t expected[kFinalPathChars], actual[kFinalPathChars];
   DWORD expectedLength = 0, actualLength = 0;
-  if (!FinalPath(folder, expected, expectedLength) || !FinalPath(file, actual, actualLength)) {
+  if (!FinalPaths(folder, expected, expectedLength, file, actual, actualLength)) {
     return ERROR_CANT_ACCESS_FILE;
   }
   if (expected[expectedLength - 1] != L'\\') expected[expectedLength++] = L'\\';
