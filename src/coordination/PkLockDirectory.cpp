@@ -62,12 +62,12 @@ int PkLockDirectory::LockDirectory(const char* directory) {
 }
 
 int PkLockDirectory::LockDirectory() {
-  // IsLocked looks at the path, and the folder may have moved away from under a held lock (POSIX
-  // file systems allow that): a second open would then replace the held handle and leak it.
   if (lockFilePath_ == nullptr) {
     ::SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // IsLocked looks at the path, and the folder may have moved away from under a held lock (POSIX
+  // file systems allow that): a second open would then replace the held handle and leak it.
   if (locked_ || IsLocked()) {
     ::SetLastError(ERROR_SHARING_VIOLATION);
     return 0;

@@ -22,7 +22,7 @@ class RLUSERVICEMGR_API PkLockDirectory {
   // 1 when the lock was taken; 0 when anyone (this object included) holds it or the file cannot
   // be opened. A stale file left by another user is taken over with whatever rights it grants.
   // After a 0, GetLastError says why: ERROR_SHARING_VIOLATION when the lock is held,
-  // ERROR_ACCESS_DENIED for a stale file this user can neither open nor remove,
+  // ERROR_ACCESS_DENIED for a stale file that grants this user no right to open it,
   // ERROR_CANT_ACCESS_FILE for a lock file that is a link, has several names or lies outside the
   // directory (never followed), else what Windows answered (a missing directory, for instance).
   int LockDirectory();

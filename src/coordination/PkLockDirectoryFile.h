@@ -15,10 +15,10 @@ struct Opened {
   // True when this open made the file, so the caller writes its text.
   bool created = false;
   // Why nothing was opened (file is empty):
-  //   ERROR_SHARING_VIOLATION  someone holds the lock;
-  //   ERROR_ACCESS_DENIED      a stale file this user can neither open nor remove;
-  //   ERROR_CANT_ACCESS_FILE a link, a file with several names or one outside the folder;
-  //   anything else            what Windows answered (a missing folder, for instance).
+  //   ERROR_SHARING_VIOLATION a holder has it open;
+  //   ERROR_ACCESS_DENIED     a stale file that grants this user no right to open it;
+  //   ERROR_CANT_ACCESS_FILE  a link, a file with several names or one outside the folder;
+  //   anything else           what Windows answered (a missing folder, for instance).
   DWORD error = ERROR_SUCCESS;
 };
 
