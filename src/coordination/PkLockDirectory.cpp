@@ -4,6 +4,7 @@
 #include <new>
 
 #include "com/Handles.h"
+#include "coordination/PkLockDirectoryFile.h"
 
 const char* const PkLockDirectory::LockFileName = ".RLLock.lck";
 const char* const PkLockDirectory::LockFileMessage = "Ravenledge Lock File - Do Not Delete!\n\n";
@@ -15,11 +16,6 @@ bool FileExists(const char* path) {
   WIN32_FIND_DATAA found;
   rlu::UniqueFindHandle search(::FindFirstFileA(path, &found));
   return search.valid();
-}
-
-HANDLE OpenExclusive(const char* path, DWORD disposition) {
-  return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
@@ -66,38 +62,49 @@ int PkLockDirectory::LockDirectory(const char* directory) {
 }
 
 int PkLockDirectory::LockDirectory() {
+  if (lockFilePath_ == nullptr) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
   // IsLocked looks at the path, and the folder may have moved away from under a held lock (POSIX
   // file systems allow that): a second open would then replace the held handle and leak it.
-  if (locked_ || lockFilePath_ == nullptr || IsLocked()) return 0;
-  // OPEN_ALWAYS tells in one step whether the file was there, so nobody can create it between a
-  // look and the open.
-  rlu::UniqueFileHandle file(OpenExclusive(lockFilePath_, OPEN_ALWAYS));
-  if (!file) return 0;
-  if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+  if (locked_ || IsLocked()) {
+    ::SetLastError(ERROR_SHARING_VIOLATION);
+    return 0;
+  }
+  rlu::lockfile::Opened opened = rlu::lockfile::OpenExclusive(lockFilePath_, LockFileName);
+  if (!opened.file) {
+    ::SetLastError(opened.error);
+    return 0;
+  }
+  if (opened.created) {
     const DWORD size = static_cast<DWORD>(std::strlen(LockFileMessage));
     DWORD written = 0;
-    if (!::WriteFile(file.get(), LockFileMessage, size, &written, nullptr) || written != size) {
+    if (!::WriteFile(opened.file.get(), LockFileMessage, size, &written, nullptr) ||
+        written != size) {
       return 0;
     }
   }
-  fileHandle_ = file.release();
+  fileHandle_ = opened.file.release();
   locked_ = 1;
   return 1;
 }
 
 int PkLockDirectory::UnlockDirectory() {
   if (!locked_) return 0;
+  // Through the handle: the folder may have been swapped since the lock, and its path may now
+  // name another folder's lock file.
+  if (deleteAfterUnlock_) rlu::lockfile::DeleteOnClose(fileHandle_);
   ::CloseHandle(fileHandle_);
   fileHandle_ = INVALID_HANDLE_VALUE;
-  if (deleteAfterUnlock_) ::DeleteFileA(lockFilePath_);
   locked_ = 0;
   return 0;
 }
 
 int PkLockDirectory::IsLocked() {
   if (lockFilePath_ == nullptr || !FileExists(lockFilePath_)) return 0;
-  rlu::UniqueFileHandle probe(OpenExclusive(lockFilePath_, OPEN_EXISTING));
-  return probe ? 0 : 1;
+  // Only a holder's handle locks: a stale file that this user may not open blocks nobody.
+  return rlu::lockfile::IsHeld(lockFilePath_) ? 1 : 0;
 }
 
 int PkLockDirectory::GetDeleteAfterUnlock() { return deleteAfterUnlock_; }

@@ -20,11 +20,16 @@ class RLUSERVICEMGR_API PkLockDirectory {
   int SetLockDirectory(const char* directory);
   int LockDirectory(const char* directory);
   // 1 when the lock was taken; 0 when anyone (this object included) holds it or the file cannot
-  // be opened.
+  // be opened. A stale file left by another user is taken over with whatever rights it grants.
+  // After a 0, GetLastError says why: ERROR_SHARING_VIOLATION when the lock is held,
+  // ERROR_ACCESS_DENIED for a stale file that grants this user no right to open it,
+  // ERROR_CANT_ACCESS_FILE for a lock file that is a link, has several names or lies outside the
+  // directory (never followed), else what Windows answered (a missing directory, for instance).
   int LockDirectory();
-  // Always 0.
+  // Always 0. With delete after unlock the file held is removed, through its handle.
   int UnlockDirectory();
-  // 1 while some holder has the directory locked; a lock file nobody holds open is stale.
+  // 1 while some holder has the directory locked; a lock file nobody holds open is stale, and so
+  // is one that this user may not open at all.
   int IsLocked();
 
   int GetDeleteAfterUnlock();

@@ -1,6 +1,7 @@
 #include "ChildProcess.h"
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 
 #include "com/ModulePath.h"
@@ -58,12 +59,14 @@ ChildProcess::ChildProcess(const std::string& childName, const std::vector<std::
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                       nullptr, &startup, &info)) {
-    ::CloseHandle(info.hThread);
-    process_.reset(info.hProcess);
-    processId_ = info.dwProcessId;
+  if (!::CreateProcessA(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &info)) {
+    ReportStartFailure(commandLine, ::GetLastError());
+    return;
   }
+  ::CloseHandle(info.hThread);
+  process_.reset(info.hProcess);
+  processId_ = info.dwProcessId;
 }
 
 ChildProcess::~ChildProcess() {
@@ -72,6 +75,13 @@ ChildProcess::~ChildProcess() {
 
 bool ChildProcess::waitForExit(DWORD timeoutMs) {
   return process_ && ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool ChildProcess::waitForSignal(HANDLE signal, DWORD timeoutMs) {
+  if (!process_) return false;
+  // The signal first: a child may set it and end before this wait begins.
+  const HANDLE handles[] = {signal, process_.get()};
+  return ::WaitForMultipleObjects(2, handles, FALSE, timeoutMs) == WAIT_OBJECT_0;
 }
 
 void ChildProcess::kill() {
@@ -84,6 +94,12 @@ DWORD ChildProcess::exitCode() const {
   DWORD code = 0;
   if (!process_ || !::GetExitCodeProcess(process_.get(), &code)) return 0;
   return code;
+}
+
+void ReportStartFailure(const std::string& commandLine, DWORD error) {
+  std::fprintf(stderr, "rlu-start-failure: cannot start %s: error %lu\n", commandLine.c_str(),
+               static_cast<unsigned long>(error));
+  std::fflush(stderr);
 }
 
 std::string UniqueObjectName(const char* purpose) {

@@ -22,7 +22,18 @@ bool RegisterChildMain(const char* name, ChildMain main);
 // Runs the child named on the command line; false when the command line names none.
 bool RunChildIfRequested(int argc, char** argv, int* exitCode);
 
-// A child process of this test program. Killed when the object goes if it still runs.
+// Writes to stderr, in the one form scripts/wine-run looks for, that a program could not be
+// started at all. Wine now and then fails to get a process going on a loaded machine; that says
+// nothing about the test, so the runner starts the test program once more and lists it.
+void ReportStartFailure(const std::string& commandLine, DWORD error);
+
+// How long a test waits for a child to get ready. Generous, so a loaded machine does not fail a
+// test: a healthy child is ready in well under a second, and a child that ends or cannot start
+// ends the wait at once (waitForSignal).
+constexpr DWORD kChildReadyMs = 45000;
+
+// A child process of this test program. Killed when the object goes if it still runs. A child
+// that cannot be started is reported with ReportStartFailure.
 class ChildProcess {
  public:
   ChildProcess(const std::string& childName, const std::vector<std::string>& args);
@@ -33,6 +44,9 @@ class ChildProcess {
   bool started() const noexcept { return process_.valid(); }
   // True when the child ended within the deadline.
   bool waitForExit(DWORD timeoutMs);
+  // True when `signal` (an event the child sets when it is ready) is set within the deadline;
+  // false at once when the child ends first or was never started.
+  bool waitForSignal(HANDLE signal, DWORD timeoutMs);
   // Ends the child at once, as a crash would (no clean-up runs in it).
   void kill();
   // The child's exit code, or STILL_ACTIVE while it runs.

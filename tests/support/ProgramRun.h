@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ChildProcess.h"
 #include "com/Handles.h"
 
 namespace rlu::test {
@@ -16,6 +17,7 @@ inline UniqueHandle StartProgram(std::string commandLine) {
   PROCESS_INFORMATION info{};
   if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
+    ReportStartFailure(commandLine, ::GetLastError());
     return UniqueHandle();
   }
   UniqueHandle thread(info.hThread);
@@ -29,13 +31,21 @@ inline UniqueHandle StartProgram(std::wstring commandLine) {
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &info)) {
+    const DWORD error = ::GetLastError();
+    std::string utf8(static_cast<size_t>(::WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(), -1,
+                                                               nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, commandLine.c_str(), -1, utf8.data(),
+                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    ReportStartFailure(utf8.c_str(), error);
     return UniqueHandle();
   }
   UniqueHandle thread(info.hThread);
   return UniqueHandle(info.hProcess);
 }
 
-// The program's exit code, or -1 when it could not be run or did not end within 60 s.
+// The program's exit code, or -1 when it could not be run (reported as a start failure) or did
+// not end within 60 s.
 template <typename Text>
 long RunProgram(const Text& commandLine) {
   const UniqueHandle process = StartProgram(commandLine);

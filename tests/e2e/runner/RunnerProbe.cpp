@@ -4,6 +4,9 @@
 //   stderr-once       the same with its line on stderr only
 //   silent-once       fails without a byte of output on its first start, passes after
 //   silent-always     fails without a byte of output every time
+//   wine-only-once    fails on its first start with only lines that Wine itself writes
+//   wine-and-own      writes a Wine line and one of its own, and fails every time
+//   not-started-once  a test that could not start a program: fails on its first start, saying so
 //   pass              writes a line and passes
 #include <cstdio>
 #include <cstring>
@@ -45,6 +48,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(mode, "silent-always") == 0) return 3;
+  if (std::strcmp(mode, "wine-only-once") == 0) {
+    if (starts > 1) return 0;
+    std::fprintf(stderr, "wine: failed to start the program\n0024:err:module:load failed\n");
+    return 1;
+  }
+  if (std::strcmp(mode, "wine-and-own") == 0) {
+    std::fprintf(stderr, "0024:fixme:ole:something not done\n");
+    std::printf("[  FAILED  ] a real failure\n");
+    return 1;
+  }
+  if (std::strcmp(mode, "not-started-once") == 0) {
+    std::printf("[ RUN      ] Probe.RunsAProgram\n");
+    if (starts > 1) return 0;
+    std::fprintf(stderr, "rlu-start-failure: cannot start \"helper.exe\": error 1455\n");
+    std::printf("[  FAILED  ] Probe.RunsAProgram\n");
+    return 1;
+  }
   if (std::strcmp(mode, "pass") == 0) {
     std::printf("[  PASSED  ]\n");
     return 0;

@@ -16,6 +16,7 @@ using rld::GlobalStatusWriter;
 using test::CallerBlock;
 using test::ChildProcess;
 using test::kChildDeadlineMs;
+using test::kChildReadyMs;
 using test::NamedEvent;
 using test::SameBytes;
 using test::SampleBlock;
@@ -61,7 +62,8 @@ TEST(GlobalStatusAcrossProcesses, MutexHeldPastTheWaitAnswersOne) {
   ASSERT_EQ(writer.Write(SampleBlock()), S_OK);
   NamedEvent ready("status-ready"), release("status-release");
   ChildProcess holder("hold_status_mutex", {names.mutex, ready.name(), release.name()});
-  ASSERT_TRUE(ready.wait(kChildDeadlineMs));
+  ASSERT_TRUE(holder.waitForSignal(ready.handle(), kChildReadyMs))
+      << "not ready; exit code " << holder.exitCode() << " (259 while it runs)";
 
   GlobalStatusBlock block = CallerBlock();
   const GlobalStatusBlock before = block;
@@ -98,7 +100,8 @@ TEST(GlobalStatusAcrossProcesses, HolderKilledLeavesTheMutexFreeAfterOneRead) {
     std::vector<std::string> args = {names.mutex, ready.name(), release.name()};
     if (c.torn) args.insert(args.end(), {names.section, "torn"});
     ChildProcess holder("hold_status_mutex", args);
-    ASSERT_TRUE(ready.wait(kChildDeadlineMs));
+    ASSERT_TRUE(holder.waitForSignal(ready.handle(), kChildReadyMs))
+        << "not ready; exit code " << holder.exitCode() << " (259 while it runs)";
     holder.kill();
 
     GlobalStatusBlock block = CallerBlock();

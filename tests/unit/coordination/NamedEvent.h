@@ -18,6 +18,7 @@ class NamedEvent {
 
   const std::string& name() const noexcept { return name_; }
   bool valid() const noexcept { return event_.valid(); }
+  HANDLE handle() const noexcept { return event_.get(); }
   void set() { ::SetEvent(event_.get()); }
   bool wait(DWORD timeoutMs) {
     return ::WaitForSingleObject(event_.get(), timeoutMs) == WAIT_OBJECT_0;
@@ -39,7 +40,9 @@ class NamedEvent {
   UniqueHandle event_;
 };
 
-// Generous, so a slow machine does not fail a test; a healthy run never waits this long.
-constexpr DWORD kChildDeadlineMs = 30000;
+// How long a child waits for the test and the test for a child to end. Generous, so a loaded
+// machine does not fail a test; a healthy run never waits this long, and a child still running at
+// the end of its test is killed.
+constexpr DWORD kChildDeadlineMs = 60000;
 
 }  // namespace rlu::test

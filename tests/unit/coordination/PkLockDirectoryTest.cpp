@@ -12,6 +12,7 @@ namespace {
 
 using rlu::test::ChildProcess;
 using rlu::test::kChildDeadlineMs;
+using rlu::test::kChildReadyMs;
 using rlu::test::NamedEvent;
 using rlu::test::ReadFileText;
 using rlu::test::TempDir;
@@ -176,7 +177,8 @@ TEST(PkLockDirectoryAcrossProcesses, HeldUntilTheOtherProcessUnlocks) {
   TempDir dir;
   NamedEvent ready("lock-ready"), release("lock-release");
   ChildProcess holder("hold_lock", {dir.path(), ready.name(), release.name()});
-  ASSERT_TRUE(ready.wait(kChildDeadlineMs));
+  ASSERT_TRUE(holder.waitForSignal(ready.handle(), kChildReadyMs))
+      << "not ready; exit code " << holder.exitCode() << " (259 while it runs)";
 
   PkLockDirectory lock;
   EXPECT_EQ(lock.LockDirectory(Bare(dir).c_str()), 0);
@@ -193,7 +195,8 @@ TEST(PkLockDirectoryAcrossProcesses, KilledHolderLeavesAStaleFileThatDoesNotBloc
   TempDir dir;
   NamedEvent ready("lock-ready"), release("lock-release");
   ChildProcess holder("hold_lock", {dir.path(), ready.name(), release.name()});
-  ASSERT_TRUE(ready.wait(kChildDeadlineMs));
+  ASSERT_TRUE(holder.waitForSignal(ready.handle(), kChildReadyMs))
+      << "not ready; exit code " << holder.exitCode() << " (259 while it runs)";
   PkLockDirectory lock;
   ASSERT_EQ(lock.LockDirectory(dir.path().c_str()), 0);
 
