@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ChangeCounter.h"
 #include "ChannelFilePath.h"
-#include "ChannelObjectNames.h"
+#include "ChannelLockFile.h"
 #include "ChannelStoreFixture.h"
 #include "ChildProcess.h"
 #include "IniDocument.h"
@@ -88,15 +87,14 @@ RLU_CHILD_MAIN(channel_looping_writer) {
 }
 
 RLU_CHILD_MAIN(channel_lock_holder) {
-  // file, ready event: takes the file's writer lock and dies holding it.
+  // file, ready event: takes the file's writer lock, starts a write and dies in the middle of it.
   ChannelFilePath path;
   if (ChannelFilePath::Resolve(args.at(0).c_str(), &path) != kChannelOk) return 2;
-  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
-  const UniqueHandle& lock = objects.writerLock;
+  ChannelLockFile lock(path.lockFile());
   UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
-  if (!lock || !ready || ::WaitForSingleObject(lock.get(), kChildDeadlineMs) != WAIT_OBJECT_0) {
-    return 3;
-  }
+  if (!ready || !lock.lock(::GetTickCount64() + kChildDeadlineMs)) return 3;
+  lock.beginWrite();
+  if (!test::WriteFileText(path.full() + ".1-2-3.rlu-tmp", "[S]\r\nK=half")) return 4;
   ::SetEvent(ready.get());
   ::Sleep(kChildDeadlineMs);
   return 0;
@@ -273,20 +271,21 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
   ChannelFilePath path;
   ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
-  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
-  ASSERT_TRUE(objects.global) << "the writer lock is not the machine's";
-  const UniqueHandle& lock = objects.writerLock;
-  ASSERT_TRUE(lock);
-  ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the other spelling took a lock of its own";
-  // As if it died while writing the new file.
-  const std::string temporary = file_ + ".rlu-tmp";
-  ASSERT_TRUE(test::WriteFileText(temporary, "[S]\r\nK=half"));
+  ChannelLockFile lock(path.lockFile());
+  ASSERT_TRUE(lock.valid());
+  ASSERT_FALSE(lock.lock(::GetTickCount64())) << "the other spelling took a lock of its own";
+  // Its temporary file, named as the holder's process would name it, and one of the fixed name
+  // earlier versions used.
+  const std::string temporary = dir_.path() + "RLCHAN.dat.1-2-3.rlu-tmp";
+  const std::string fixedName = file_ + ".rlu-tmp";
+  ASSERT_TRUE(test::WriteFileText(fixedName, "[S]\r\nK=half"));
   holder.kill();
   EXPECT_EQ(write("S", "K", "after"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "after");
-  EXPECT_EQ(::GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES)
-      << "the dead writer's temporary file is left";
+  for (const std::string& left : {temporary, fixedName}) {
+    EXPECT_EQ(::GetFileAttributesA(left.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the dead writer's temporary file is left: " << left;
+  }
 }
 
 TEST_F(ChannelStoreProcesses, CachedCopySeesAnotherProcessWriteInTheSameTick) {
