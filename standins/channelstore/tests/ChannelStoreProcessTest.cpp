@@ -86,6 +86,27 @@ RLU_CHILD_MAIN(channel_looping_writer) {
   return 0;
 }
 
+RLU_CHILD_MAIN(channel_profile_writer) {
+  // file, shared count, started event, round, writer: writes through Windows' profile functions
+  // until killed, publishing each returned write.
+  SharedCount done(args.at(1));
+  UniqueHandle started(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(2).c_str()));
+  if (!done.valid() || !started) return 2;
+  const int round = std::stoi(args.at(3));
+  const std::string section = "Profile" + args.at(4);
+  SetUseWindowsProfileFunctions(1);
+  for (long long i = 1; i < 1000000; ++i) {
+    if (CHANNEL_WritePrivateProfileString(section.c_str(), LoopKey(i).c_str(),
+                                          LoopValue(round, i).c_str(),
+                                          args.at(0).c_str()) != kChannelOk) {
+      return 3;
+    }
+    done.set(i);
+    if (i == 1) ::SetEvent(started.get());
+  }
+  return 0;
+}
+
 RLU_CHILD_MAIN(channel_lock_holder) {
   // file, ready event: takes the file's writer lock, starts a write and dies in the middle of it.
   ChannelFilePath path;
@@ -259,6 +280,48 @@ TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
     // The dead writer may have held the lock: the next writer takes it over.
     ASSERT_EQ(write("Loop", "AfterKill", std::to_string(round).c_str()), kChannelOk);
     EXPECT_EQ(read("Loop", LoopKey(returned).c_str()), LoopValue(round, returned));
+  }
+}
+
+TEST_F(ChannelStoreProcesses, ProfileFunctionWritersKilledAtRandomLeaveEveryReturnedWrite) {
+  // Windows' profile functions rewrite a file in place; the store gives them a copy instead.
+  constexpr int kWriters = 3;
+  constexpr int kRounds = 5;
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<SharedCount>> counts;
+    std::vector<UniqueHandle> startedEvents;
+    std::vector<std::unique_ptr<test::ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      const std::string countName = test::UniqueObjectName("profile-count");
+      const std::string startedName = test::UniqueObjectName("profile-started");
+      counts.push_back(std::make_unique<SharedCount>(countName));
+      ASSERT_TRUE(counts.back()->valid());
+      startedEvents.push_back(MakeEvent(startedName));
+      writers.push_back(std::make_unique<test::ChildProcess>(
+          "channel_profile_writer", std::vector<std::string>{file_, countName, startedName,
+                                                             std::to_string(round),
+                                                             std::to_string(w)}));
+      ASSERT_TRUE(writers.back()->started());
+    }
+    for (const UniqueHandle& started : startedEvents) {
+      ASSERT_EQ(::WaitForSingleObject(started.get(), kChildDeadlineMs), WAIT_OBJECT_0);
+    }
+    ::Sleep(std::uniform_int_distribution<DWORD>(0, 100)(random));
+    for (auto& writer : writers) writer->kill();
+    for (auto& writer : writers) ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+
+    const IniDocument document = IniDocument::Parse(test::ReadFileText(file_));
+    for (int w = 0; w < kWriters; ++w) {
+      const std::string section = "Profile" + std::to_string(w);
+      const long long returned = counts[w]->get();
+      for (long long i = 1; i <= returned; ++i) {
+        const std::string* value = document.find(section, LoopKey(i));
+        ASSERT_NE(value, nullptr) << "round " << round << ", writer " << w << ": write " << i
+                                  << " of " << returned;
+        EXPECT_EQ(*value, LoopValue(round, i));
+      }
+    }
   }
 }
 
