@@ -101,10 +101,10 @@ void CarrySecurity(const std::wstring& from, const std::wstring& to) {
   PACL dacl = nullptr;
   PSID owner = nullptr;
   PSID group = nullptr;
-  if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT,
-                              DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION |
-                                  GROUP_SECURITY_INFORMATION,
-                              &owner, &group, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+  if (::GetNamedSecurityInfoW(
+          from.c_str(), SE_FILE_OBJECT,
+          DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+          &owner, &group, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
     return;
   }
   std::wstring target = to;

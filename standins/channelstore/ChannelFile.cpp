@@ -80,8 +80,8 @@ class ChannelFile::SingleWrite {
 
 ULONGLONG ChannelFile::TransactionLimitMs() {
   char text[32];
-  const DWORD length = ::GetEnvironmentVariableA("RLUCHANNEL_TRANSACTION_LIMIT_MS", text,
-                                                 sizeof(text));
+  const DWORD length =
+      ::GetEnvironmentVariableA("RLUCHANNEL_TRANSACTION_LIMIT_MS", text, sizeof(text));
   if (length == 0 || length >= sizeof(text)) return kDefaultTransactionLimitMs;
   char* end = nullptr;
   const unsigned long long limit = std::strtoull(text, &end, 10);
@@ -134,8 +134,7 @@ bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snap
   // Writers count before they change the file, so an unchanged count means no writer of this
   // store has touched it since the copy was read; the stamp covers everyone else.
   const ChannelLockFile* shared = openLockFile_.load();
-  if (!snapshot || !shared || !shared->countAvailable() ||
-      snapshot->changes != shared->changes()) {
+  if (!snapshot || !shared || !shared->countAvailable() || snapshot->changes != shared->changes()) {
     return false;
   }
   FileStamp now;
@@ -397,9 +396,9 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   const std::string encoded = value ? EncodeValue(value) : std::string();
   const auto edit = [&](const std::wstring& temporary) {
     const std::string ansi =
-        path_.full() + std::string(temporary.begin() + static_cast<std::ptrdiff_t>(
-                                                           path_.extended().size()),
-                                   temporary.end());
+        path_.full() +
+        std::string(temporary.begin() + static_cast<std::ptrdiff_t>(path_.extended().size()),
+                    temporary.end());
     const BOOL written = ::WritePrivateProfileStringA(
         section.c_str(), key.c_str(), value ? encoded.c_str() : nullptr, ansi.c_str());
     // Lets go of the copy those functions may keep of the file.

@@ -44,8 +44,8 @@ ChannelLockFile::ChannelLockFile(const std::wstring& path) {
   mapping_.reset(
       ::CreateFileMappingW(file_.get(), nullptr, PAGE_READWRITE, 0, sizeof(Shared), nullptr));
   if (mapping_) {
-    view_.reset(::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0,
-                                sizeof(Shared)));
+    view_.reset(
+        ::MapViewOfFile(mapping_.get(), FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(Shared)));
   }
   if (view_) shared_ = static_cast<Shared*>(view_.get());
 }

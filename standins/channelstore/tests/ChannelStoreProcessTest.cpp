@@ -299,9 +299,9 @@ TEST_F(ChannelStoreProcesses, ProfileFunctionWritersKilledAtRandomLeaveEveryRetu
       ASSERT_TRUE(counts.back()->valid());
       startedEvents.push_back(MakeEvent(startedName));
       writers.push_back(std::make_unique<test::ChildProcess>(
-          "channel_profile_writer", std::vector<std::string>{file_, countName, startedName,
-                                                             std::to_string(round),
-                                                             std::to_string(w)}));
+          "channel_profile_writer",
+          std::vector<std::string>{file_, countName, startedName, std::to_string(round),
+                                   std::to_string(w)}));
       ASSERT_TRUE(writers.back()->started());
     }
     for (const UniqueHandle& started : startedEvents) {

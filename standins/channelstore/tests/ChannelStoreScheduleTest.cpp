@@ -32,7 +32,9 @@ class ChannelStoreSchedules : public ChannelStoreFixture {
     ASSERT_EQ(write("First", "Old", "before"), kChannelOk);
     before_ = test::ReadFileText(file_);
   }
-  void TearDown() override { ::SetEnvironmentVariableA("RLUCHANNEL_TRANSACTION_LIMIT_MS", nullptr); }
+  void TearDown() override {
+    ::SetEnvironmentVariableA("RLUCHANNEL_TRANSACTION_LIMIT_MS", nullptr);
+  }
 
   // Waits until no one holds the file's writer lock, as another process's writer would.
   bool lockIsFreeWithin(DWORD timeoutMs) {

@@ -134,9 +134,8 @@ TEST_F(ChannelStoreSharing, LeftoversNobodyCanWriteAreInNoOnesWay) {
   const std::string fresh = other.file("RLChan.dat");
   ChannelFilePath freshPath;
   ASSERT_EQ(ChannelFilePath::Resolve(fresh.c_str(), &freshPath), kChannelOk);
-  const std::string leftovers[] = {
-      file_ + ".rlu-tmp",
-      std::string(freshPath.lockFile().begin() + 4, freshPath.lockFile().end())};
+  const std::string leftovers[] = {file_ + ".rlu-tmp", std::string(freshPath.lockFile().begin() + 4,
+                                                                   freshPath.lockFile().end())};
   DenyAll denyAll;
   for (const std::string& leftover : leftovers) {
     ASSERT_TRUE(test::WriteFileText(leftover, "left over")) << leftover;
@@ -179,9 +178,9 @@ TEST_F(ChannelStoreSharing, AWriteKeepsTheFilesAttributesAndRights) {
   BOOL present = FALSE;
   BOOL defaulted = FALSE;
   ASSERT_TRUE(::GetSecurityDescriptorDacl(grant, &present, &dacl, &defaulted));
-  const DWORD set = ::SetNamedSecurityInfoA(const_cast<char*>(file_.c_str()), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
-                                            nullptr);
+  const DWORD set =
+      ::SetNamedSecurityInfoA(const_cast<char*>(file_.c_str()), SE_FILE_OBJECT,
+                              DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl, nullptr);
   ::LocalFree(grant);
   const std::string granted = DaclText(file_);
   const bool rightsKept = set == ERROR_SUCCESS && granted.find(";BU)") != std::string::npos;
