@@ -27,6 +27,31 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 std::atomic<unsigned> g_temporaryCount{0};
 
+// The old file's rights (an installer's grant to every user) go to the new file as it is made,
+// since a rename gives it its folder's and the writer's. ReplaceFileW would carry them, but
+// Wine's moves the old file aside before it moves the new one in, and a reader or writer in
+// between finds no file at all; a rename replaces in one step everywhere. The owner stays the
+// writer's: only a privilege a standard user lacks could give the file another one.
+class OldFileSecurity {
+ public:
+  explicit OldFileSecurity(const std::wstring& target) {
+    if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, nullptr, nullptr, &descriptor_) == ERROR_SUCCESS) {
+      attributes_.lpSecurityDescriptor = descriptor_;
+    }
+  }
+  ~OldFileSecurity() {
+    if (descriptor_) ::LocalFree(descriptor_);
+  }
+  OldFileSecurity(const OldFileSecurity&) = delete;
+  OldFileSecurity& operator=(const OldFileSecurity&) = delete;
+  SECURITY_ATTRIBUTES* get() noexcept { return descriptor_ ? &attributes_ : nullptr; }
+
+ private:
+  PSECURITY_DESCRIPTOR descriptor_ = nullptr;
+  SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
+};
+
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -36,16 +61,19 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-  // Makes a file of a name no one else uses beside `target`, open for writing.
+  // Makes a file of a name no one else uses beside `target`, open for writing, with the rights
+  // of the file it replaces, or where there is none with rights that let every user take it over.
   UniqueFileHandle create(const std::wstring& target) {
-    SharedFileSecurity security;
+    OldFileSecurity old(target);
+    SharedFileSecurity shared;
+    SECURITY_ATTRIBUTES* security = old.get() ? old.get() : shared.get();
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
       wchar_t unique[64];
       std::swprintf(unique, std::size(unique), L".%lx-%lx-%x", ::GetCurrentProcessId(),
                     ::GetCurrentThreadId(), g_temporaryCount.fetch_add(1));
       std::wstring path = target + unique + kTemporarySuffix;
-      UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, security.get(),
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+      UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, CREATE_NEW,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
       if (file) {
         path_ = std::move(path);
         return file;
@@ -90,37 +118,8 @@ bool Retriable(DWORD error) {
          error == ERROR_LOCK_VIOLATION;
 }
 
-// The old file's rights (an installer's grant to every user, its owner) go to the new file
-// before it takes the old one's place, since a rename gives it the writer's. ReplaceFileW would
-// carry them, but Wine's moves the old file aside before it moves the new one in, and a reader
-// or writer in between finds no file at all; a rename replaces in one step everywhere. Owner
-// and group need a privilege a standard user lacks: without it the new file keeps its own,
-// which the store made open to every user.
-void CarrySecurity(const std::wstring& from, const std::wstring& to) {
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  PACL dacl = nullptr;
-  PSID owner = nullptr;
-  PSID group = nullptr;
-  if (::GetNamedSecurityInfoW(
-          from.c_str(), SE_FILE_OBJECT,
-          DACL_SECURITY_INFORMATION | OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-          &owner, &group, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
-    return;
-  }
-  std::wstring target = to;
-  if (dacl) {
-    ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
-                            nullptr, dacl, nullptr);
-  }
-  ::SetNamedSecurityInfoW(target.data(), SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner, group,
-                          nullptr, nullptr);
-  ::LocalFree(descriptor);
-}
-
 bool PutInPlace(const std::wstring& from, const std::wstring& to) {
   const DWORD attributes = ::GetFileAttributesW(to.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) CarrySecurity(to, from);
   const ULONGLONG deadline = ::GetTickCount64() + kReplaceRetryMs;
   while (!::MoveFileExW(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

@@ -1,7 +1,7 @@
 // Replacing a file so that whoever reads it, and a crash at any moment, sees the old file or
-// the new one and never a mixture: the new text goes to a temporary file beside it, is flushed
-// to disk, takes over the old file's rights, and then the old file's place in one rename, after
-// which it takes over the old file's attributes too.
+// the new one and never a mixture: the new text goes to a temporary file beside it, made with the
+// old file's rights, is flushed to disk, and then takes the old file's place in one rename and
+// its attributes after.
 //
 // Each write has a temporary file of its own, named after the process, the thread and a count,
 // and made only if no file has that name, so writers never write into each other's files and a
