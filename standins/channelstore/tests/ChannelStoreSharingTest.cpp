@@ -85,19 +85,18 @@ using ChannelStoreSharing = ChannelStoreFixture;
 TEST_F(ChannelStoreSharing, NamesHeldByAnotherUserKeepNoWriterOut) {
   constexpr int kWriters = 2;
   constexpr int kKeys = 100;
-  ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
   ChannelFilePath path;
   ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
   DenyAll denyAll;
   ASSERT_TRUE(denyAll.get());
+  // Held as objects of another kind as well: Wine lets its all-powerful user open an object
+  // whatever its descriptor says, but no one can open an event as a mutex or a mapping.
   std::vector<UniqueHandle> squatted;
   for (const std::string& name : SharedObjectNames(path.identity())) {
-    squatted.emplace_back(name.find("WriterLock") != std::string::npos
-                              ? ::CreateMutexA(denyAll.get(), FALSE, name.c_str())
-                              : ::CreateFileMappingA(INVALID_HANDLE_VALUE, denyAll.get(),
-                                                     PAGE_READWRITE, 0, 16, name.c_str()));
+    squatted.emplace_back(::CreateEventA(denyAll.get(), TRUE, FALSE, name.c_str()));
     ASSERT_TRUE(squatted.back()) << name;
   }
+  ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
 
   const std::string startName = test::UniqueObjectName("channel-squatted");
   UniqueHandle start(::CreateEventA(nullptr, TRUE, FALSE, startName.c_str()));
