@@ -65,14 +65,14 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 std::string DateText(const Bstr& date) { return date.empty() ? "never" : Ansi(date.get()); }
 
 void PrintChannel(const ChannelView& view) {
-  std::printf("  %-10s %s\n", Ansi(view.name.get()).c_str(), Ansi(view.displayName.get()).c_str());
-  std::printf("  %-10s active=%s hidden=%s background=%s foreground=%s always-update=%s\n", "",
+  Print("  %-10s %s\n", Ansi(view.name.get()).c_str(), Ansi(view.displayName.get()).c_str());
+  Print("  %-10s active=%s hidden=%s background=%s foreground=%s always-update=%s\n", "",
               YesNo(view.active), YesNo(view.hidden), YesNo(view.background),
               YesNo(view.foreground), YesNo(view.alwaysUpdate));
-  std::printf("  %-10s last update: %s, new data: %s, install pending: %s, error: %d\n", "",
+  Print("  %-10s last update: %s, new data: %s, install pending: %s, error: %d\n", "",
               DateText(view.lastUpdate).c_str(), DateText(view.newData).c_str(),
               YesNo(view.installPending), view.error);
-  std::printf("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
+  Print("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
 }
 
 // The service object's code of a description given as a full path or URL.
@@ -214,13 +214,13 @@ int SetChannel(const OpenProduct& product, const Output& output, const std::stri
                   {"value", stored},
                   {"guideOwned", setting->guideOwned}});
   } else {
-    std::printf("%s: %s is now %s\n", listed.c_str(), settingName.c_str(),
+    Print("%s: %s is now %s\n", listed.c_str(), settingName.c_str(),
                 stored.is_boolean() ? YesNo(stored.get<bool>())
                 : setting->target == SettingTarget::DisplayName
                     ? Ansi(view.displayName.get()).c_str()
                     : Ansi(view.htmlDescription.get()).c_str());
     if (setting->guideOwned) {
-      std::printf("(the service guide owns %s: the next start puts the guide's value back)\n",
+      Print("(the service guide owns %s: the next start puts the guide's value back)\n",
                   settingName.c_str());
     }
   }

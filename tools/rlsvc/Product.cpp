@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ChannelNames.h"
+#include "Commands.h"
 #include "Outcome.h"
 #include "com/AnsiText.h"
 #include "com/Handles.h"
@@ -30,6 +32,13 @@ bool ReadString(HKEY key, const char* name, std::string* value) {
     return false;
   }
   *value = text;
+  if (type == REG_EXPAND_SZ) {
+    // "%ProgramData%\\Ravenledge\\" and the like name the folder once expanded.
+    char expanded[MAX_PATH + 1] = {};
+    const DWORD length = ::ExpandEnvironmentStringsA(text, expanded, sizeof(expanded));
+    if (length == 0 || length > sizeof(expanded)) return false;
+    *value = expanded;
+  }
   return !value->empty();
 }
 
@@ -62,6 +71,89 @@ bool FileExists(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool FolderExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The whole file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* text) {
+  const rlu::UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ |
+                                                 FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return false;
+  text->clear();
+  char buffer[16384];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr)) return false;
+    if (read == 0) return true;
+    text->append(buffer, read);
+  }
+}
+
+// The section names of the channel file: the channels it holds, and the store's own sections.
+std::vector<std::string> ChannelFileSections(const std::string& path) {
+  std::vector<char> names(65536);
+  const DWORD length = ::GetPrivateProfileSectionNamesA(names.data(),
+                                                        static_cast<DWORD>(names.size()),
+                                                        path.c_str());
+  std::vector<std::string> sections;
+  for (size_t at = 0; at < length && names[at];) {
+    sections.emplace_back(names.data() + at);
+    at += sections.back().size() + 1;
+  }
+  return sections;
+}
+
+// Refuses a channel file that is there but cannot be what the store reads, before the service
+// manager would read defaults from it and write them over it.
+int CheckChannelFile(const Installation& installation, const Output& output) {
+  const std::string& path = installation.channelFile;
+  if (FolderExists(path)) {
+    return output.Fail(kExitFailed, "the channel file " + path + " is a folder, not a channel file");
+  }
+  if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return kExitOk;
+  std::string text;
+  if (!ReadWholeFile(path, &text)) {
+    return output.Fail(kExitFailed, "the channel file " + path + " cannot be read",
+                       HRESULT_FROM_WIN32(::GetLastError()));
+  }
+  if (!text.empty() && ChannelFileSections(path).empty()) {
+    return output.Fail(kExitFailed, "the channel file " + path +
+                                        " is not a channel file (it holds no sections)");
+  }
+  return kExitOk;
+}
+
+// The channel arguments of the command, checked against the names the product knows, so that a
+// name it does not know is refused before opening it writes the channel file.
+int CheckChannelArguments(const Options& options, const Installation& installation,
+                          const Output& output) {
+  const std::string command = options.command->name;
+  if (options.arguments.empty()) return kExitOk;
+  std::string guide;
+  if (!ReadWholeFile(installation.serviceGuide, &guide)) {
+    return output.Fail(kExitFailed, "the service guide " + installation.serviceGuide +
+                                        " cannot be read",
+                       HRESULT_FROM_WIN32(::GetLastError()));
+  }
+  std::vector<std::string> known = GuideChannelNames(guide);
+  for (const std::string& section : ChannelFileSections(installation.channelFile)) {
+    known.push_back(section);
+  }
+  const size_t channels = command == "set" ? 1 : options.arguments.size();
+  for (size_t i = 0; i < channels; ++i) {
+    const std::string& channel = options.arguments[i];
+    if (IsKnownName(channel, known)) continue;
+    const std::string nearest = NearestName(channel, known);
+    return output.Fail(kExitUsage, "the product has no channel \"" + channel + "\"" +
+                                       (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
+                                       "; `rlsvc channels` lists them");
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 Installation LocateInstallation(long version, const std::string& flavor) {
@@ -88,6 +180,21 @@ Installation LocateInstallation(long version, const std::string& flavor) {
     found.channelFile = found.dataPath + kComponentFolder + "RLChan.dat";
     found.serviceGuide = found.dataPath + kComponentFolder + "ServiceGuide.xml";
   }
+  if (found.dataPath.empty()) {
+    found.missing.push_back(version > kLastVersionWithoutDataPath
+                                ? "the registry key names neither DataPath nor Path"
+                                : "the registry key names no Path");
+  } else if (!FolderExists(found.dataPath)) {
+    found.missing.push_back("the data path " + found.dataPath + " does not exist");
+  } else if (!FileExists(found.serviceGuide)) {
+    found.missing.push_back("no service guide " + found.serviceGuide);
+  }
+  if (!found.dataPath.empty() && FolderExists(found.channelFile)) {
+    found.missing.push_back("the channel file " + found.channelFile + " is a folder");
+  }
+  if (!hasExecutable) {
+    found.missing.push_back("no Path value: no application folder (commands need --app)");
+  }
   return found;
 }
 
@@ -113,8 +220,7 @@ std::vector<Installation> FindInstallations() {
     }
     const rlu::UniqueRegKey versionKey(versionOpened);
     for (const std::string& flavor : SubkeyNames(versionKey.get())) {
-      Installation installation = LocateInstallation(version, flavor);
-      if (!installation.dataPath.empty()) installations.push_back(std::move(installation));
+      installations.push_back(LocateInstallation(version, flavor));
     }
   }
   std::sort(installations.begin(), installations.end(), [](const auto& a, const auto& b) {
@@ -124,6 +230,8 @@ std::vector<Installation> FindInstallations() {
 }
 
 Json InstallationJson(const Installation& installation) {
+  Json missing = Json::array();
+  for (const std::string& what : installation.missing) missing.push_back(Utf8(what));
   return {
       {"product", Utf8(std::to_string(installation.version) + "/" + installation.flavor)},
       {"version", installation.version},
@@ -133,6 +241,8 @@ Json InstallationJson(const Installation& installation) {
       {"appPath", installation.appPath.empty() ? Json(nullptr) : Utf8(installation.appPath)},
       {"channelFile", Utf8(installation.channelFile)},
       {"serviceGuide", Utf8(installation.serviceGuide)},
+      {"complete", installation.missing.empty()},
+      {"missing", missing},
   };
 }
 
@@ -155,7 +265,16 @@ int Open(const Options& options, const Output& output, OpenProduct* product) {
                                           installation.dataPath + " from registry key " +
                                           installation.key + ")");
   }
+  if (!options.app && installation.appPath.empty()) {
+    return output.Fail(kExitUsage, "the registry names no application folder for " + name +
+                                       " (no Path value under " + installation.key +
+                                       "): give it with --app PATH");
+  }
   product->appPath = options.app ? *options.app : installation.appPath;
+  if (const int code = CheckChannelArguments(options, installation, output); code != kExitOk) {
+    return code;
+  }
+  if (const int code = CheckChannelFile(installation, output); code != kExitOk) return code;
 
   CLSID clsid;
   HRESULT hr = ::CLSIDFromProgID(kProgId, &clsid);
