@@ -306,7 +306,9 @@ bool ParseCommandLine(const std::vector<std::string>& words, Options* options, s
   app.add_flag("--json", options->json);
   std::vector<Given> given(kCommandCount);
   for (size_t i = 0; i < kCommandCount; ++i) AddCommand(app, kCommands[i], given[i]);
-  std::vector<std::string> reversed(words.rbegin(), words.rend());
+  // After `--` every word is an argument of the command, whatever it starts with.
+  const auto marker = std::find(words.begin(), words.end(), std::string("--"));
+  std::vector<std::string> reversed(std::make_reverse_iterator(marker), words.rend());
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& failure) {
@@ -323,6 +325,7 @@ bool ParseCommandLine(const std::vector<std::string>& words, Options* options, s
     return false;
   }
   const size_t index = static_cast<size_t>(options->command - kCommands);
+  if (marker != words.end()) given[index].arguments.insert(given[index].arguments.end(), marker + 1, words.end());
   return TakeGiven(*options->command, given[index], options, error);
 }
 

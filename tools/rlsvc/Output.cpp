@@ -61,8 +61,12 @@ void WriteHandle(DWORD which, const std::wstring& wide, const std::string* utf8)
     }
     return;
   }
-  const std::string bytes =
-      utf8 ? *utf8 : Utf8FromWide(wide.data(), static_cast<int>(wide.size()));
+  // Lines end in CR LF, as a Windows program's text output does.
+  std::string bytes;
+  for (const char c : utf8 ? *utf8 : Utf8FromWide(wide.data(), static_cast<int>(wide.size()))) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     DWORD written = 0;

@@ -22,7 +22,9 @@ constexpr long kLastVersionWithoutDataPath = 16;
 
 std::string VersionKey(long version) { return std::to_string(version) + ".0"; }
 
-bool ReadString(HKEY key, const char* name, std::string* value) {
+// A REG_EXPAND_SZ value is read expanded; `expanded` tells of it (the service manager reads only
+// REG_SZ values, so such an installation is listed but cannot be opened).
+bool ReadString(HKEY key, const char* name, std::string* value, std::vector<std::string>* expanded) {
   char text[MAX_PATH + 1] = {};
   DWORD size = sizeof(text) - 1;
   DWORD type = 0;
@@ -34,10 +36,12 @@ bool ReadString(HKEY key, const char* name, std::string* value) {
   *value = text;
   if (type == REG_EXPAND_SZ) {
     // "%ProgramData%\\Ravenledge\\" and the like name the folder once expanded.
-    char expanded[MAX_PATH + 1] = {};
-    const DWORD length = ::ExpandEnvironmentStringsA(text, expanded, sizeof(expanded));
-    if (length == 0 || length > sizeof(expanded)) return false;
-    *value = expanded;
+    char expansion[MAX_PATH + 1] = {};
+    const DWORD length = ::ExpandEnvironmentStringsA(text, expansion, sizeof(expansion));
+    if (length == 0 || length > sizeof(expansion)) return false;
+    expanded->push_back(std::string(name) + " is REG_EXPAND_SZ (" + text +
+                        "), which the service manager does not read: store it as REG_SZ");
+    *value = expansion;
   }
   return !value->empty();
 }
@@ -169,9 +173,9 @@ Installation LocateInstallation(long version, const std::string& flavor) {
   const rlu::UniqueRegKey key(opened);
   found.keyFound = true;
   std::string executable, dataPath;
-  const bool hasExecutable = ReadString(key.get(), "Path", &executable);
+  const bool hasExecutable = ReadString(key.get(), "Path", &executable, &found.unreadable);
   if (hasExecutable) found.appPath = FolderOf(executable);
-  if (version > kLastVersionWithoutDataPath && ReadString(key.get(), "DataPath", &dataPath)) {
+  if (version > kLastVersionWithoutDataPath && ReadString(key.get(), "DataPath", &dataPath, &found.unreadable)) {
     found.dataPath = WithBackslash(dataPath);
   } else if (hasExecutable) {
     found.dataPath = WithBackslash(found.appPath);
@@ -195,6 +199,7 @@ Installation LocateInstallation(long version, const std::string& flavor) {
   if (!hasExecutable) {
     found.missing.push_back("no Path value: no application folder (commands need --app)");
   }
+  found.missing.insert(found.missing.end(), found.unreadable.begin(), found.unreadable.end());
   return found;
 }
 
@@ -258,6 +263,11 @@ int Open(const Options& options, const Output& output, OpenProduct* product) {
   if (installation.dataPath.empty()) {
     return output.Fail(kExitNotFound, "no data path for " + name + ": registry key " +
                                           installation.key + " names neither DataPath nor Path");
+  }
+  if (!installation.unreadable.empty()) {
+    return output.Fail(kExitNotFound, "the service manager cannot read the installation of " +
+                                          name + ": " + installation.unreadable.front() +
+                                          " under " + installation.key);
   }
   if (!FileExists(installation.serviceGuide)) {
     return output.Fail(kExitNotFound, "no service guide for " + name + ": " +

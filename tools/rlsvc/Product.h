@@ -28,6 +28,8 @@ struct Installation {
   std::string serviceGuide;  // <data>Components\RLUpdate\ServiceGuide.xml
   // What keeps it from being opened, for a half-installed product; empty for a complete one.
   std::vector<std::string> missing;
+  // Values the service manager cannot read as they are (REG_EXPAND_SZ); also in `missing`.
+  std::vector<std::string> unreadable;
 };
 
 // What the registry says about one version and flavor.
