@@ -92,9 +92,9 @@ std::vector<std::string> GuideChannelNames(const std::string& guideText) {
 }
 
 bool IsKnownName(const std::string& name, const std::vector<std::string>& known) {
-  return std::any_of(known.begin(), known.end(),
-                     [&](const std::string& candidate) { return Distance(name, candidate) == 0 &&
-                                                                name.size() == candidate.size(); });
+  return std::any_of(known.begin(), known.end(), [&](const std::string& candidate) {
+    return candidate.size() == name.size() && Distance(name, candidate) == 0;
+  });
 }
 
 std::string NearestName(const std::string& name, const std::vector<std::string>& known) {

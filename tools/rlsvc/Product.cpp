@@ -143,8 +143,12 @@ int CheckChannelArguments(const Options& options, const Installation& installati
                        HRESULT_FROM_WIN32(::GetLastError()));
   }
   std::vector<std::string> known = GuideChannelNames(guide);
+  // Every section but the store's own two is named after a channel.
   for (const std::string& section : ChannelFileSections(installation.channelFile)) {
-    known.push_back(section);
+    if (_stricmp(section.c_str(), "ChannelList") != 0 &&
+        _stricmp(section.c_str(), "ChannelInfo") != 0) {
+      known.push_back(section);
+    }
   }
   const size_t channels = command == "set" ? 1 : options.arguments.size();
   for (size_t i = 0; i < channels; ++i) {

@@ -103,6 +103,8 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
       {"E_ACCESSDENIED", 1, "0x80070005"},
       {"0x8004F101", 4, "0x8004F101"},
       {"0x8004F103", 4, "0x8004F103"},
+      // A code without a text of ours is described by the system's message table.
+      {"0x80070002", 1, "0x80070002"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.result);
@@ -113,6 +115,7 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
     const std::vector<json> errors = JsonLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
     EXPECT_EQ(errors[0]["error"]["hresult"], test.hresult);
+    EXPECT_NE(errors[0]["error"].value("meaning", ""), "") << run.err;
     EXPECT_TRUE(AgentWasAsked("AgentUpdateNow"));
     EXPECT_FALSE(AgentWasAsked("AgentInstall"));
     EXPECT_FALSE(AgentWasAsked("AgentApplicationExit"));
