@@ -61,9 +61,9 @@ int ShowStatus(const OpenProduct& product, const Output& output) {
     Print("no update agent is running\n");
   } else {
     Print("running: mode %ld, state %ld, product %ld %s, channel \"%s\"\n",
-                status["mode"].get<long>(), status["state"].get<long>(),
-                status["version"].get<long>(), status["flavor"].get<std::string>().c_str(),
-                status["channel"].get<std::string>().c_str());
+          status["mode"].get<long>(), status["state"].get<long>(), status["version"].get<long>(),
+          status["flavor"].get<std::string>().c_str(),
+          status["channel"].get<std::string>().c_str());
   }
   Print("%s\n", busy ? "busy: an update is in progress" : "idle");
   return kExitOk;

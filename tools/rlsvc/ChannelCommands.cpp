@@ -67,11 +67,11 @@ std::string DateText(const Bstr& date) { return date.empty() ? "never" : Ansi(da
 void PrintChannel(const ChannelView& view) {
   Print("  %-10s %s\n", Ansi(view.name.get()).c_str(), Ansi(view.displayName.get()).c_str());
   Print("  %-10s active=%s hidden=%s background=%s foreground=%s always-update=%s\n", "",
-              YesNo(view.active), YesNo(view.hidden), YesNo(view.background),
-              YesNo(view.foreground), YesNo(view.alwaysUpdate));
+        YesNo(view.active), YesNo(view.hidden), YesNo(view.background), YesNo(view.foreground),
+        YesNo(view.alwaysUpdate));
   Print("  %-10s last update: %s, new data: %s, install pending: %s, error: %d\n", "",
-              DateText(view.lastUpdate).c_str(), DateText(view.newData).c_str(),
-              YesNo(view.installPending), view.error);
+        DateText(view.lastUpdate).c_str(), DateText(view.newData).c_str(),
+        YesNo(view.installPending), view.error);
   Print("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
 }
 
@@ -217,13 +217,13 @@ int SetChannel(const OpenProduct& product, const Output& output, const std::stri
                   {"guideOwned", setting->guideOwned}});
   } else {
     Print("%s: %s is now %s\n", listed.c_str(), canonical.c_str(),
-                stored.is_boolean() ? YesNo(stored.get<bool>())
-                : setting->target == SettingTarget::DisplayName
-                    ? Ansi(view.displayName.get()).c_str()
-                    : Ansi(view.htmlDescription.get()).c_str());
+          stored.is_boolean() ? YesNo(stored.get<bool>())
+          : setting->target == SettingTarget::DisplayName
+              ? Ansi(view.displayName.get()).c_str()
+              : Ansi(view.htmlDescription.get()).c_str());
     if (setting->guideOwned) {
       Print("(the service guide owns %s: the next start puts the guide's value back)\n",
-                  canonical.c_str());
+            canonical.c_str());
     }
   }
   return kExitOk;

@@ -8,8 +8,10 @@
 
 namespace rlsvc {
 
-// The NAME of every SERVICE element of the guide text, entities decoded, in the order given.
-std::vector<std::string> GuideChannelNames(const std::string& guideText);
+// The NAME of every SERVICE element of the guide file's bytes (UTF-8 unless a byte order mark or
+// the declaration says otherwise), entities decoded, in the ANSI code page; a name without an ANSI
+// form is left out, as no argument can name it.
+std::vector<std::string> GuideChannelNames(const std::string& guideBytes);
 
 // The known name nearest to `name` (by edits, without case) when it is near enough to be a typing
 // mistake; empty otherwise.

@@ -39,7 +39,8 @@ bool IsFullPathOrUrl(const std::string& value) {
   if (value.size() > 2 && value[0] == '\\' && value[1] == '\\' && value[2] != '\\') return true;
   for (const char* scheme : {"http://", "https://", "file://"}) {
     const size_t length = std::char_traits<char>::length(scheme);
-    if (value.size() > length && SameWithoutCase(std::string_view(value).substr(0, length), scheme)) {
+    if (value.size() > length &&
+        SameWithoutCase(std::string_view(value).substr(0, length), scheme)) {
       return value.find_first_of(" \t") == std::string::npos;
     }
   }
@@ -82,8 +83,10 @@ bool CheckSettingValue(const ChannelSetting& setting, const std::string& value,
     return false;
   }
   if (setting.target == SettingTarget::HtmlDescription && !IsFullPathOrUrl(value)) {
-    *error = "html-description takes a full path (C:\\...\\file.htm, \\\\server\\share\\file.htm) or an "
-             "http, https or file URL, not \"" + value + "\"";
+    *error =
+        "html-description takes a full path (C:\\...\\file.htm, \\\\server\\share\\file.htm) or an "
+        "http, https or file URL, not \"" +
+        value + "\"";
     return false;
   }
   return true;

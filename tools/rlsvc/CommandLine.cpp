@@ -32,8 +32,8 @@ std::string Lower(std::string_view text) {
 
 bool IsHelpOption(std::string_view word) {
   const std::string lower = Lower(word);
-  return lower == "--help" || lower == "-h" || lower == "/?" || lower == "-?" ||
-         lower == "/help" || lower == "/h";
+  return lower == "--help" || lower == "-h" || lower == "/?" || lower == "-?" || lower == "/help" ||
+         lower == "/h";
 }
 
 bool IsOption(std::string_view word) {
@@ -201,7 +201,8 @@ constexpr char kExitCodes[] =
 std::string Synopsis(const Command& command) {
   std::string synopsis = std::string("usage: rlsvc ") + command.name;
   if (*command.synopsis) synopsis += std::string(" ") + command.synopsis;
-  if (command.needsProduct) synopsis += " (--product VERSION/FLAVOR | --version N --flavor F --app PATH)";
+  if (command.needsProduct)
+    synopsis += " (--product VERSION/FLAVOR | --version N --flavor F --app PATH)";
   if (command.takesInstall) synopsis += " [--install]";
   if (command.takesTimeout) synopsis += " [--timeout SECONDS]";
   return synopsis + " [--json]";
@@ -222,18 +223,19 @@ std::string UsageText() {
     left.resize(std::max<size_t>(left.size() + 1, 32), ' ');
     text += left + command.summary + "\n";
   }
-  text += std::string("\n") + kProductHelp +
-          "\n"
-          "options:\n"
-          "  --json                        one JSON document on stdout (for update one JSON object\n"
-          "                                per line per event, then a summary); errors as JSON on\n"
-          "                                stderr\n"
-          "  -h, --help, /?                this text, or with a command that command's help\n"
-          "\n"
-          "Commands, options and setting names go without case; options take --name=value and\n"
-          "/name forms too, and `--` ends the options (for a value that starts with a dash).\n"
-          "\n" +
-          kExitCodes;
+  text +=
+      std::string("\n") + kProductHelp +
+      "\n"
+      "options:\n"
+      "  --json                        one JSON document on stdout (for update one JSON object\n"
+      "                                per line per event, then a summary); errors as JSON on\n"
+      "                                stderr\n"
+      "  -h, --help, /?                this text, or with a command that command's help\n"
+      "\n"
+      "Commands, options and setting names go without case; options take --name=value and\n"
+      "/name forms too, and `--` ends the options (for a value that starts with a dash).\n"
+      "\n" +
+      kExitCodes;
   return text;
 }
 
@@ -325,7 +327,8 @@ bool ParseCommandLine(const std::vector<std::string>& words, Options* options, s
     return false;
   }
   const size_t index = static_cast<size_t>(options->command - kCommands);
-  if (marker != words.end()) given[index].arguments.insert(given[index].arguments.end(), marker + 1, words.end());
+  if (marker != words.end())
+    given[index].arguments.insert(given[index].arguments.end(), marker + 1, words.end());
   return TakeGiven(*options->command, given[index], options, error);
 }
 

@@ -105,8 +105,8 @@ const Command kCommands[] = {
      "case; the JSON keys of `show` (alwaysUpdate, displayName, ...) name them too.\n"
      "What is printed is what the channel file holds afterwards, read anew.\n",
      RunSet, nullptr},
-    {"status", 0, 0, true, false, false, "", "the update agent's status and version", "",
-     RunStatus, nullptr},
+    {"status", 0, 0, true, false, false, "", "the update agent's status and version", "", RunStatus,
+     nullptr},
     {"update", 1, kAnyNumber, true, true, true, "CHANNEL...",
      "update the channels, showing the progress as it comes",
      "--install installs what is pending after a run without errors. --timeout SECONDS\n"
@@ -119,8 +119,7 @@ const Command kCommands[] = {
     {"cancel", 0, 0, true, false, false, "", "cancel the running update", "", RunCancel, nullptr},
     {"reset", 1, 1, true, false, false, "CHANNEL", "reset a channel in the update agent", "",
      RunReset, nullptr},
-    {"lock", 1, 1, true, false, true, "CHANNEL",
-     "hold the lock on the channel's download folder",
+    {"lock", 1, 1, true, false, true, "CHANNEL", "hold the lock on the channel's download folder",
      "The lock is held until Ctrl+C or --timeout SECONDS (default 3600) and goes when rlsvc\n"
      "ends.\n",
      RunLock, nullptr},

@@ -17,8 +17,8 @@ struct Command {
   size_t fewestArguments;
   size_t mostArguments;
   bool needsProduct;
-  bool takesInstall;  // --install
-  bool takesTimeout;  // --timeout
+  bool takesInstall;     // --install
+  bool takesTimeout;     // --timeout
   const char* synopsis;  // the arguments after the command name
   const char* summary;   // one line for the command list
   const char* details;   // the rest of `rlsvc help COMMAND`; may be empty

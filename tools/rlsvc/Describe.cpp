@@ -57,10 +57,10 @@ Json LibraryJson(ITypeLib* library) {
 
 void PrintLibrary(const Json& library) {
   Print("type library %s: %s\n", library["library"].get<std::string>().c_str(),
-              library["help"].get<std::string>().c_str());
+        library["help"].get<std::string>().c_str());
   for (const Json& entry : library["entries"]) {
     Print("  %-16s %-18s %s", entry["kind"].get<std::string>().c_str(),
-                entry["name"].get<std::string>().c_str(), entry["help"].get<std::string>().c_str());
+          entry["name"].get<std::string>().c_str(), entry["help"].get<std::string>().c_str());
     if (entry.contains("interfaces")) {
       Print(" (implements %u interfaces)\n", entry["interfaces"].get<unsigned>());
     } else {

@@ -47,7 +47,7 @@ int HoldChannelLock(const OpenProduct& product, const Output& output, const std:
                   {"seconds", holdSeconds}});
   } else {
     Print("%s locked (%s) for %lu s; Ctrl+C releases it\n", listed.c_str(), folder.c_str(),
-                holdSeconds);
+          holdSeconds);
   }
   const HANDLE pressed = ctrlC.event();
   if (pressed) {

@@ -24,7 +24,8 @@ std::string VersionKey(long version) { return std::to_string(version) + ".0"; }
 
 // A REG_EXPAND_SZ value is read expanded; `expanded` tells of it (the service manager reads only
 // REG_SZ values, so such an installation is listed but cannot be opened).
-bool ReadString(HKEY key, const char* name, std::string* value, std::vector<std::string>* expanded) {
+bool ReadString(HKEY key, const char* name, std::string* value,
+                std::vector<std::string>* expanded) {
   char text[MAX_PATH + 1] = {};
   DWORD size = sizeof(text) - 1;
   DWORD type = 0;
@@ -82,9 +83,9 @@ bool FolderExists(const std::string& path) {
 
 // The whole file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* text) {
-  const rlu::UniqueFileHandle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ |
-                                                 FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const rlu::UniqueFileHandle file(::CreateFileA(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   text->clear();
   char buffer[16384];
@@ -99,9 +100,8 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
 // The section names of the channel file: the channels it holds, and the store's own sections.
 std::vector<std::string> ChannelFileSections(const std::string& path) {
   std::vector<char> names(65536);
-  const DWORD length = ::GetPrivateProfileSectionNamesA(names.data(),
-                                                        static_cast<DWORD>(names.size()),
-                                                        path.c_str());
+  const DWORD length = ::GetPrivateProfileSectionNamesA(
+      names.data(), static_cast<DWORD>(names.size()), path.c_str());
   std::vector<std::string> sections;
   for (size_t at = 0; at < length && names[at];) {
     sections.emplace_back(names.data() + at);
@@ -115,7 +115,8 @@ std::vector<std::string> ChannelFileSections(const std::string& path) {
 int CheckChannelFile(const Installation& installation, const Output& output) {
   const std::string& path = installation.channelFile;
   if (FolderExists(path)) {
-    return output.Fail(kExitFailed, "the channel file " + path + " is a folder, not a channel file");
+    return output.Fail(kExitFailed,
+                       "the channel file " + path + " is a folder, not a channel file");
   }
   if (::GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return kExitOk;
   std::string text;
@@ -124,8 +125,8 @@ int CheckChannelFile(const Installation& installation, const Output& output) {
                        HRESULT_FROM_WIN32(::GetLastError()));
   }
   if (!text.empty() && ChannelFileSections(path).empty()) {
-    return output.Fail(kExitFailed, "the channel file " + path +
-                                        " is not a channel file (it holds no sections)");
+    return output.Fail(
+        kExitFailed, "the channel file " + path + " is not a channel file (it holds no sections)");
   }
   return kExitOk;
 }
@@ -138,8 +139,8 @@ int CheckChannelArguments(const Options& options, const Installation& installati
   if (options.arguments.empty()) return kExitOk;
   std::string guide;
   if (!ReadWholeFile(installation.serviceGuide, &guide)) {
-    return output.Fail(kExitFailed, "the service guide " + installation.serviceGuide +
-                                        " cannot be read",
+    return output.Fail(kExitFailed,
+                       "the service guide " + installation.serviceGuide + " cannot be read",
                        HRESULT_FROM_WIN32(::GetLastError()));
   }
   std::vector<std::string> known = GuideChannelNames(guide);
@@ -153,7 +154,8 @@ int CheckChannelArguments(const Options& options, const Installation& installati
   const size_t channels = command == "set" ? 1 : options.arguments.size();
   for (size_t i = 0; i < channels; ++i) {
     const std::string& channel = options.arguments[i];
-    if (IsKnownName(channel, known)) continue;
+    // A guide whose services cannot be made out here leaves the check to the service manager.
+    if (known.empty() || IsKnownName(channel, known)) continue;
     const std::string nearest = NearestName(channel, known);
     return output.Fail(kExitUsage, "the product has no channel \"" + channel + "\"" +
                                        (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
@@ -179,7 +181,8 @@ Installation LocateInstallation(long version, const std::string& flavor) {
   std::string executable, dataPath;
   const bool hasExecutable = ReadString(key.get(), "Path", &executable, &found.unreadable);
   if (hasExecutable) found.appPath = FolderOf(executable);
-  if (version > kLastVersionWithoutDataPath && ReadString(key.get(), "DataPath", &dataPath, &found.unreadable)) {
+  if (version > kLastVersionWithoutDataPath &&
+      ReadString(key.get(), "DataPath", &dataPath, &found.unreadable)) {
     found.dataPath = WithBackslash(dataPath);
   } else if (hasExecutable) {
     found.dataPath = WithBackslash(found.appPath);

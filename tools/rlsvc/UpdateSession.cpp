@@ -62,7 +62,8 @@ enum class RunEnd { Complete, TimedOut, Interrupted };
 const CtrlCSignal* g_run = nullptr;
 
 constexpr char kSecondPress[] =
-    "rlsvc: second Ctrl+C: ended without waiting for the update agent (it may still be cancelling)\n";
+    "rlsvc: second Ctrl+C: ended without waiting for the update agent (it may still be "
+    "cancelling)\n";
 
 // Serves the apartment (the agent's events arrive as calls into it) until one of the handles is
 // signalled or the deadline has passed: the index of the handle, or -1.
@@ -92,10 +93,10 @@ void PrintAgentStatus(const Output& output, IServiceManager* manager) {
   long busy = 0;
   manager->UpdateNowBusy(&busy);
   Print("agent %s: mode %ld, state %ld, product %ld %s, channel \"%s\" (%s)\n",
-              status["agentVersion"].get<std::string>().c_str(), status["mode"].get<long>(),
-              status["state"].get<long>(), status["version"].get<long>(),
-              status["flavor"].get<std::string>().c_str(),
-              status["channel"].get<std::string>().c_str(), busy ? "busy" : "idle");
+        status["agentVersion"].get<std::string>().c_str(), status["mode"].get<long>(),
+        status["state"].get<long>(), status["version"].get<long>(),
+        status["flavor"].get<std::string>().c_str(), status["channel"].get<std::string>().c_str(),
+        busy ? "busy" : "idle");
 }
 
 // What NewData and InstallPending say for each channel (and, in JSON, its error code).
@@ -225,9 +226,10 @@ int Update(OpenProduct& product, const Output& output, const UpdateRequest& requ
                                                : "no ChannelUpdatesComplete within %lu s: "
                                                  "cancelling the update",
                     request.timeoutSeconds);
-        output.Text(" and waiting up to %llu s for the agent to stop (Ctrl+C again ends rlsvc at "
-                    "once)\n",
-                    kCancelDeadlineMs / 1000);
+        output.Text(
+            " and waiting up to %llu s for the agent to stop (Ctrl+C again ends rlsvc at "
+            "once)\n",
+            kCancelDeadlineMs / 1000);
         const HRESULT cancelled = Report(output, "CancelUpdates", manager->CancelUpdates());
         summary["cancelUpdates"] = ResultHex(cancelled);
         const bool idle = SUCCEEDED(cancelled) && WaitForIdle(manager, complete.get());

@@ -24,8 +24,7 @@ int ShowToolVersion(const Output& output) {
                   {"commit", RLU_BUILD_COMMIT},
                   {"buildDate", RLU_BUILD_DATE}});
   } else {
-    Print("rlsvc %s (commit %s, built %s)\n", RLU_VERSION_STRING, RLU_BUILD_COMMIT,
-          RLU_BUILD_DATE);
+    Print("rlsvc %s (commit %s, built %s)\n", RLU_VERSION_STRING, RLU_BUILD_COMMIT, RLU_BUILD_DATE);
   }
   return kExitOk;
 }
@@ -71,8 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Finished(Output(json).Fail(
         kExitUsage, "argument " + std::to_string(refused) +
-                        " holds characters that the ANSI code page (" +
-                        std::to_string(::GetACP()) +
+                        " holds characters that the ANSI code page (" + std::to_string(::GetACP()) +
                         ") cannot hold: the product stores its texts in that code page, so "
                         "nothing was changed"));
   }
@@ -81,9 +79,9 @@ int wmain(int argc, wchar_t** argv) {
   const bool valid = ParseCommandLine(words, &options, &error);
   const Output output(valid ? options.json : AsksForJson(words));
   if (!valid) {
-    const std::string hint = options.command ? Synopsis(*options.command) +
-                                                   " (rlsvc help " + options.command->name + ")"
-                                             : std::string("rlsvc --help lists the commands");
+    const std::string hint =
+        options.command ? Synopsis(*options.command) + " (rlsvc help " + options.command->name + ")"
+                        : std::string("rlsvc --help lists the commands");
     return Finished(output.Fail(kExitUsage, error + "\n" + hint));
   }
   if (options.help) {

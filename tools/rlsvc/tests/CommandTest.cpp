@@ -65,7 +65,8 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
       installation_.with({"set", "RLTax", "html-description", "payroll.htm"}),
       installation_.with({"set", "RLTax", "html-description", "javascript:alert(1)"}),
       installation_.with({"set", "RLTax", "html-description", "  "}),
-      installation_.with({"set", "RLTax", "display-name", "\xD0\x9D\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\xD0\xB8"}),
+      installation_.with(
+          {"set", "RLTax", "display-name", "\xD0\x9D\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\xD0\xB8"}),
       {"help", "frobnicate"},
       {"--version", "products"},
       installation_.with({"set", "RLTax", "colour", "red"}),
@@ -148,6 +149,14 @@ TEST_F(RlsvcTest, InvocationsInTheFormsOfOtherToolsWork) {
 TEST_F(RlsvcTest, TextOutsideAsciiGoesInAndComesOutWhole) {
   // "L\u00F8n" has a form in the ANSI code page; the Cyrillic name has none and is refused.
   const std::string lon = "L\xC3\xB8n";
+  // A channel of that name in the UTF-8 guide is found by its ANSI name, in any case.
+  std::string guide = rlu::test::ReadFileText(installation_.guideFile());
+  guide.replace(guide.find("NAME=\"RLPayroll\""), 16, "NAME=\"" + lon + "\"");
+  ASSERT_TRUE(rlu::test::WriteFileText(installation_.guideFile(), guide));
+  ToolResult found = RunTool(installation_.with({"show", "L\xC3\x98N", "--json"}));
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(Document(found)["name"], lon);
+
   ToolResult run = RunTool(installation_.with({"set", "RLTax", "display-name", lon}));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NE(run.out.find("RLTax: display-name is now " + lon + "\r\n"), std::string::npos)
@@ -159,8 +168,7 @@ TEST_F(RlsvcTest, TextOutsideAsciiGoesInAndComesOutWhole) {
   EXPECT_EQ(Document(run)["htmlDescription"], "C:\\" + lon + ".htm");
 
   const std::string taxes = "\xD0\x9D\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\xD0\xB8";
-  run = RunTool(installation_.with({"set", "RLTax", "html-description", "C:\\" + taxes,
-                                    "--json"}));
+  run = RunTool(installation_.with({"set", "RLTax", "html-description", "C:\\" + taxes, "--json"}));
   EXPECT_EQ(run.exitCode, 2);
   const std::vector<json> errors = JsonLines(run.err);
   ASSERT_EQ(errors.size(), 1u) << run.err;
@@ -292,7 +300,8 @@ TEST(RlsvcProducts, ListsEveryInstallationOfThePrefixWithWhatIsMissing) {
   ASSERT_EQ(lines.size(), 1u);
   std::map<std::string, json> listed;
   for (const json& product : lines[0]["products"]) listed[product["flavor"]] = product;
-  for (const TestInstallation* installation : {&first, static_cast<const TestInstallation*>(&second)}) {
+  for (const TestInstallation* installation :
+       {&first, static_cast<const TestInstallation*>(&second)}) {
     ASSERT_EQ(listed.count(installation->flavor()), 1u) << run.out;
     const json& product = listed[installation->flavor()];
     EXPECT_EQ(product["version"], installation->version());
@@ -326,8 +335,7 @@ TEST(RlsvcProducts, ListsEveryInstallationOfThePrefixWithWhatIsMissing) {
   const ToolResult expanded = RunTool({"products", "--json"});
   show = RunTool({"show", "RLTax", "--product", name, "--app", kAppPath});
   ::SetEnvironmentVariableA("RLSVC_TEST_DATA", nullptr);
-  EXPECT_NE(expanded.out.find("\"dataPath\":" + json(second.dataPath()).dump()),
-            std::string::npos);
+  EXPECT_NE(expanded.out.find("\"dataPath\":" + json(second.dataPath()).dump()), std::string::npos);
   EXPECT_NE(expanded.out.find("DataPath is REG_EXPAND_SZ"), std::string::npos) << expanded.out;
   EXPECT_EQ(show.exitCode, 3);
   EXPECT_NE(show.err.find("REG_EXPAND_SZ"), std::string::npos) << show.err;

@@ -87,8 +87,8 @@ RunningTool::RunningTool(const std::vector<std::string>& arguments)
   startup.hStdOutput = out.get();
   startup.hStdError = err.get();
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &info)) {
     ADD_FAILURE() << "cannot run " << commandLine_;
     return;
   }

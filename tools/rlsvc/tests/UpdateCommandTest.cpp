@@ -126,9 +126,9 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
 }
 
 TEST_F(RlsvcUpdateTest, AFailingInstallExitsByItsResultAndNamesIt) {
-  ASSERT_NO_FATAL_FAILURE(UseScenario(std::string(kOrdinaryRun).substr(
-                                          0, std::string(kOrdinaryRun).find("[AgentInstall]")) +
-                                      "[AgentInstall]\nresult E_ACCESSDENIED\n"));
+  ASSERT_NO_FATAL_FAILURE(UseScenario(
+      std::string(kOrdinaryRun).substr(0, std::string(kOrdinaryRun).find("[AgentInstall]")) +
+      "[AgentInstall]\nresult E_ACCESSDENIED\n"));
   const ToolResult run = RunTool(installation_.with({"update", "RLTax", "--install"}));
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("Install failed (E_ACCESSDENIED"), std::string::npos) << run.err;
