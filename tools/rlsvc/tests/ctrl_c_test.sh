@@ -69,6 +69,8 @@ log $log_w
 status mode=1 state=3 version=\$version flavor=\$flavor channel=RLTax
 after 30 event 1 RLTax 100 "Downloading tax forms"
 after 300 event 1 RLTax 100 "Still downloading"
+after 300 event 1 RLTax 100 "Still downloading"
+after 300 event 1 RLTax 100 "Still downloading"
 after 50000 event 2 RLTax
 [AgentCancelUpdates]
 cancel-pending
@@ -107,8 +109,9 @@ wait_for_agent_end
 passed=$((passed + 1))
 
 # A second Ctrl+C while the agent takes its time to stop: rlsvc ends at once with exit code 6.
-# Its client gone without letting go, the agent ends by its watchdog.
-scenario 'after 3000 status mode=0 state=1 channel=""' 5000
+# The agent never says idle, so rlsvc waits its 15 s; its client gone without letting go, the
+# agent ends by its watchdog, which leaves the test ample time for the second press.
+scenario '' 8000
 wine64 "$rlsvc" update RLTax --install --timeout 60 "${product[@]}" \
   </dev/null >"$work/out" 2>"$work/err" &
 pid=$!
