@@ -113,6 +113,8 @@ TEST(Registration, RegistersAndWorksFromAFolderInAnyLanguage) {
               S_OK);
     EXPECT_NE(::GetModuleHandleW(dll.c_str()), nullptr) << "loaded from the registered folder";
   }
+  // The module has loaded the channel store from beside itself: both go before their files can.
+  ::CoFreeUnusedLibrariesEx(0, 0);
   ::CoUninitialize();
 
   EXPECT_EQ(test::RunProgram(L"regsvr32.exe /s /u \"" + dll + L"\""), 0);
