@@ -113,9 +113,12 @@ TEST(Registration, RegistersAndWorksFromAFolderInAnyLanguage) {
               S_OK);
     EXPECT_NE(::GetModuleHandleW(dll.c_str()), nullptr) << "loaded from the registered folder";
   }
-  // The module has loaded the channel store from beside itself: both go before their files can.
-  ::CoFreeUnusedLibrariesEx(0, 0);
   ::CoUninitialize();
+  // The module loaded the channel store from beside itself and keeps it for the life of the
+  // process; once COM has let the module go, the test lets go of the store so its file can go.
+  if (!::GetModuleHandleW(dll.c_str())) {
+    if (HMODULE left = ::GetModuleHandleW(store.c_str())) ::FreeLibrary(left);
+  }
 
   EXPECT_EQ(test::RunProgram(L"regsvr32.exe /s /u \"" + dll + L"\""), 0);
   ASSERT_EQ(test::RunRegsvr32(false), 0) << "left registered for the tests that need it";
