@@ -10,6 +10,7 @@
 #include "Outcome.h"
 #include "com/AnsiText.h"
 #include "com/Handles.h"
+#include "paths/PathText.h"
 
 namespace rlsvc {
 namespace {
@@ -47,14 +48,15 @@ bool ReadString(HKEY key, const char* name, std::string* value,
   return !value->empty();
 }
 
+// Paths step by character: under a double-byte code page a trail byte can be 0x5C.
 std::string WithBackslash(std::string folder) {
-  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  if (!folder.empty() && !rlu::EndsWithBackslash(folder.c_str())) folder += '\\';
   return folder;
 }
 
 std::string FolderOf(const std::string& file) {
-  const size_t slash = file.find_last_of('\\');
-  return slash == std::string::npos ? std::string() : file.substr(0, slash);
+  const char* slash = rlu::LastBackslash(file.c_str());
+  return slash == nullptr ? std::string() : file.substr(0, static_cast<size_t>(slash - file.c_str()));
 }
 
 std::vector<std::string> SubkeyNames(HKEY key) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "com/Handles.h"
 #include "com/ModulePath.h"
 
@@ -89,6 +90,8 @@ RunningTool::RunningTool(const std::vector<std::string>& arguments)
   PROCESS_INFORMATION info{};
   if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &info)) {
+    // A start failure, not the tool's: the test runner starts the program once more for it.
+    rlu::test::ReportStartFailure(commandLine_, ::GetLastError());
     ADD_FAILURE() << "cannot run " << commandLine_;
     return;
   }
