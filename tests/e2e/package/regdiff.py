@@ -22,8 +22,15 @@ INSTALLER_ROOTS = ("hkey_local_machine\\software\\classes\\installer",
                    "hkey_local_machine\\software\\microsoft\\windows\\currentversion\\installer")
 INSTALLER_STRUCTURE = {"features", "products", "upgradecodes", "userdata", "s-1-5-18", "components"}
 
-# Counters Windows itself moves on (each service start), whoever started the service.
-VOLATILE = {"hkey_local_machine\\system\\currentcontrolset\\control\\servicecurrent"}
+# What Windows itself writes as it goes, whichever program made it: the counter of service starts
+# and the list of network cards, made when a program first asks for the network.
+VOLATILE = ("hkey_local_machine\\system\\currentcontrolset\\control\\servicecurrent",
+            "hkey_local_machine\\software\\microsoft\\windows nt\\currentversion\\networkcards",
+            "hkey_local_machine\\software\\wow6432node\\microsoft\\windows nt\\currentversion\\networkcards")
+
+
+def volatile(entry):
+    return any(entry[0] == root or entry[0].startswith(root + "\\") for root in VOLATILE)
 
 
 def installer_structure(entry):
@@ -94,7 +101,7 @@ def main():
     args = parser.parse_args()
     if args.mode == "added":
         before, after = (under(read(f), args.under) for f in args.files)
-        added = sorted((e for e in after - before if e[0] not in VOLATILE and
+        added = sorted((e for e in after - before if not volatile(e) and
                         not (args.installer_structure and installer_structure(e))), key=show)
         for entry in added:
             print(show(entry))
