@@ -18,6 +18,7 @@ from xml.sax.saxutils import quoteattr
 # Proxy/stub classes of the automation marshaler, as RegisterTypeLib names them.
 PSDISPATCH = "{00020420-0000-0000-C000-000000000046}"
 PSOAINTERFACE = "{00020424-0000-0000-C000-000000000046}"
+# widl marks the library it writes as one with a disk image; RegisterTypeLib writes its flags back.
 LIBFLAG_FHASDISKIMAGE = 0x8
 LIBFLAGS = {"restricted": 0x1, "control": 0x2, "hidden": 0x4}
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the SDK folder (headers, import library, CMake package, pkg-config file) as a WiX
-include of its folders (one directory element each, one component per file) and one of the
-references to those components that the installer's SDK feature takes. Generated from the folder itself, so a new header
-needs no edit of the installer source.
+"""Writes the SDK folder (headers, import library, CMake package, pkg-config file) as two WiX
+includes: its folders (one directory element each, one component per file), and the references
+to those components that the installer's SDK feature takes. Made from the folder itself, so a
+new header needs no edit of the installer source.
 
 Usage: wix_sdk.py --sdk DIST/sdk --source-var DistDir --out Sdk.wxi --out-refs SdkRefs.wxi
 """
