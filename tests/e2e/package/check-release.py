@@ -31,8 +31,12 @@ def sections(path):
 
 def debug_link(path):
     """The file name and CRC a program's .gnu_debuglink section names."""
-    dump = run(TOOLS + "objdump", "-s", "-j", ".gnu_debuglink", path)
-    words = re.findall(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ?){1,4})", dump.split("Contents of section", 1)[1], re.M)
+    dump = subprocess.run([TOOLS + "objdump", "-s", "-j", ".gnu_debuglink", path],
+                          capture_output=True, text=True).stdout
+    if "Contents of section" not in dump:
+        return None
+    words = re.findall(r"^ [0-9a-f]+ ((?:[0-9a-f]{2,8} ?){1,4})",
+                       dump.split("Contents of section", 1)[1], re.M)
     out = bytes.fromhex("".join(w.replace(" ", "") for w in words))
     name, _, rest = out.partition(b"\0")
     offset = (len(name) + 1 + 3) // 4 * 4 - len(name) - 1
