@@ -3,20 +3,10 @@
 #include <cctype>
 
 #include "CommandLine.h"
+#include "SameWithoutCase.h"
 
 namespace rlsvc {
 namespace {
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 constexpr ChannelSetting kSettings[] = {
     {"active", SettingKind::Flag, SettingTarget::Active, "active", false},

@@ -1,12 +1,12 @@
 #include "Commands.h"
 
-#include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "AgentCommands.h"
 #include "ChannelCommands.h"
 #include "CommandLine.h"
+#include "SameWithoutCase.h"
 #include "Describe.h"
 #include "LockCommand.h"
 #include "Outcome.h"
@@ -72,17 +72,6 @@ int RunReset(OpenProduct& product, const Options& options, const Output& output)
 }
 int RunLock(OpenProduct& product, const Options& options, const Output& output) {
   return HoldChannelLock(product, output, options.arguments[0], options.timeoutSeconds);
-}
-
-bool SameWithoutCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
