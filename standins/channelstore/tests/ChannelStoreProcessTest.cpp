@@ -13,6 +13,7 @@
 #include "ChannelLockFile.h"
 #include "ChannelStoreFixture.h"
 #include "ChildProcess.h"
+#include "ConcurrentWriters.h"
 #include "IniDocument.h"
 #include "TempDir.h"
 #include "channelstore/RLUChannelExports.h"
@@ -20,12 +21,6 @@
 
 namespace rlu::channel {
 namespace {
-
-constexpr DWORD kChildDeadlineMs = 60000;
-
-std::string WriterKey(int writer, int index) {
-  return "W" + std::to_string(writer) + "_" + std::to_string(index);
-}
 
 std::string LoopKey(long long index) { return "Key" + std::to_string(index); }
 // The round is part of the value, so a write lost in one round is not hidden by the same write
@@ -137,21 +132,8 @@ TEST_F(ChannelStoreProcesses, WritersInFourProcessesLoseNothing) {
   constexpr int kWriters = 4;
   constexpr int kKeys = 25;
   ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
-  const std::string startName = test::UniqueObjectName("channel-start");
-  UniqueHandle start = MakeEvent(startName);
-  ASSERT_TRUE(start);
-  std::vector<std::unique_ptr<test::ChildProcess>> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    writers.push_back(std::make_unique<test::ChildProcess>(
-        "channel_concurrent_writer",
-        std::vector<std::string>{file_, startName, std::to_string(w), std::to_string(kKeys)}));
-    ASSERT_TRUE(writers.back()->started());
-  }
-  ::SetEvent(start.get());
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-    EXPECT_EQ(writer->exitCode(), 0u);
-  }
+  RunConcurrentWriters(file_, kWriters, kKeys);
+  if (HasFatalFailure()) return;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kKeys; ++i) {
       const std::string key = WriterKey(w, i);
@@ -191,23 +173,13 @@ TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
   std::vector<std::string> others = {file, "\\\\?\\" + file};
   if (const std::string drive = ThroughSecondDrive(file); !drive.empty()) others.push_back(drive);
 
-  const std::string startName = test::UniqueObjectName("channel-spellings");
-  UniqueHandle start = MakeEvent(startName);
-  ASSERT_TRUE(start);
-  std::vector<std::unique_ptr<test::ChildProcess>> writers;
+  std::vector<std::string> files;
   for (int w = 0; w < kWriters; ++w) {
     // Half through the short name, the others through the remaining spellings in turn.
-    const std::string spelling = w % 2 == 0 ? shortName : others[(w / 2) % others.size()];
-    writers.push_back(std::make_unique<test::ChildProcess>(
-        "channel_concurrent_writer",
-        std::vector<std::string>{spelling, startName, std::to_string(w), std::to_string(kKeys)}));
-    ASSERT_TRUE(writers.back()->started());
+    files.push_back(w % 2 == 0 ? shortName : others[(w / 2) % others.size()]);
   }
-  ::SetEvent(start.get());
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-    EXPECT_EQ(writer->exitCode(), 0u);
-  }
+  RunConcurrentWriters(files, kKeys);
+  if (HasFatalFailure()) return;
   const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
   int lost = 0;
   for (int w = 0; w < kWriters; ++w) {
@@ -228,21 +200,10 @@ TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
     test::TempDir dir;
     const std::string file = dir.file("RLChannelFile.dat");
     const std::string spellings[] = {file, "\\\\?\\" + file, dir.path() + ".\\RLCHANNELFILE.DAT"};
-    const std::string startName = test::UniqueObjectName("channel-create");
-    UniqueHandle start = MakeEvent(startName);
-    std::vector<std::unique_ptr<test::ChildProcess>> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.push_back(std::make_unique<test::ChildProcess>(
-          "channel_concurrent_writer",
-          std::vector<std::string>{spellings[w % 3], startName, std::to_string(w),
-                                   std::to_string(kKeys)}));
-      ASSERT_TRUE(writers.back()->started());
-    }
-    ::SetEvent(start.get());
-    for (auto& writer : writers) {
-      ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-      EXPECT_EQ(writer->exitCode(), 0u);
-    }
+    std::vector<std::string> files;
+    for (int w = 0; w < kWriters; ++w) files.push_back(spellings[w % 3]);
+    RunConcurrentWriters(files, kKeys);
+    if (HasFatalFailure()) return;
     const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
     for (int w = 0; w < kWriters; ++w) {
       for (int i = 0; i < kKeys; ++i) {

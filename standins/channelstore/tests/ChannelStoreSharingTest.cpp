@@ -16,6 +16,7 @@
 #include "ChannelFilePath.h"
 #include "ChannelStoreFixture.h"
 #include "ChildProcess.h"
+#include "ConcurrentWriters.h"
 #include "IniDocument.h"
 #include "TempDir.h"
 #include "channelstore/RLUChannelExports.h"
@@ -23,8 +24,6 @@
 
 namespace rlu::channel {
 namespace {
-
-constexpr DWORD kChildDeadlineMs = 60000;
 
 // A descriptor with an empty access list: nobody may open what it secures.
 class DenyAll {
@@ -98,26 +97,13 @@ TEST_F(ChannelStoreSharing, NamesHeldByAnotherUserKeepNoWriterOut) {
   }
   ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
 
-  const std::string startName = test::UniqueObjectName("channel-squatted");
-  UniqueHandle start(::CreateEventA(nullptr, TRUE, FALSE, startName.c_str()));
-  std::vector<std::unique_ptr<test::ChildProcess>> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    writers.push_back(std::make_unique<test::ChildProcess>(
-        "channel_concurrent_writer",
-        std::vector<std::string>{file_, startName, std::to_string(w), std::to_string(kKeys)}));
-    ASSERT_TRUE(writers.back()->started());
-  }
-  ::SetEvent(start.get());
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-    EXPECT_EQ(writer->exitCode(), 0u) << "a write was answered as failed";
-  }
+  RunConcurrentWriters(file_, kWriters, kKeys);
+  if (HasFatalFailure()) return;
   const IniDocument document = IniDocument::Parse(test::ReadFileText(file_));
   int lost = 0;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::string key = "W" + std::to_string(w) + "_" + std::to_string(i);
-      if (!document.find("Shared", key)) ++lost;
+      if (!document.find("Shared", WriterKey(w, i))) ++lost;
     }
   }
   EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " acknowledged writes";
