@@ -15,7 +15,6 @@
 
 #include "ChannelFilePath.h"
 #include "ChannelStoreFixture.h"
-#include "ChildProcess.h"
 #include "ConcurrentWriters.h"
 #include "IniDocument.h"
 #include "TempDir.h"
