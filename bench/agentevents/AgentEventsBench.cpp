@@ -1,8 +1,10 @@
 // One event of the update agent passed on to 1, 8 and 32 client sinks, beside as many raw calls
 // into the agent's process in the same run. The agent program plays a scenario of many events
 // for each UpdateNow; the service manager's sink receives each one across the process boundary
-// and forwards it to every client sink.
+// and forwards it to every client sink. A last line fires one event in process to the 32 sinks,
+// beside the same calls made straight, which shows what the thread guards cost.
 #include <objbase.h>
+#include <oleauto.h>
 #include <ocidl.h>
 #include <windows.h>
 
@@ -127,6 +129,37 @@ bool Pump(HANDLE event) {
   return ::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index) == S_OK;
 }
 
+// What the guards of the sink array and the interlocked reference counts cost: one event fired
+// in process to the advised sinks, beside the same calls made straight to them over a plain
+// array, with the same copies of the texts for each sink.
+void ReportGuardCost(CServiceManager& manager, const std::vector<rlu::ComPtr<IDispatch>>& sinks) {
+  const rlu::Bstr channel(L"Bench");
+  const rlu::Bstr text(L"Downloading Bench");
+  const double fired =
+      rlu::bench::Measure([&] { manager.Fire_ChannelStatus(channel.get(), text.get()); });
+  const double straight = rlu::bench::Measure([&] {
+    for (const rlu::ComPtr<IDispatch>& sink : sinks) {
+      const rlu::ComPtr<IDispatch> held = sink;
+      VARIANT arguments[2];
+      arguments[0].vt = VT_BSTR;
+      arguments[0].bstrVal = rlu::Bstr::CopyOf(text.get()).release();
+      arguments[1].vt = VT_BSTR;
+      arguments[1].bstrVal = rlu::Bstr::CopyOf(channel.get()).release();
+      DISPPARAMS parameters = {arguments, nullptr, 2, 0};
+      VARIANT result;
+      ::VariantInit(&result);
+      held->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result,
+                   nullptr, nullptr);
+      ::VariantClear(&result);
+      ::VariantClear(&arguments[0]);
+      ::VariantClear(&arguments[1]);
+    }
+  });
+  const std::string what = "guarded firing to " + std::to_string(sinks.size()) + " sinks";
+  const std::string floorWhat = std::to_string(sinks.size()) + " unguarded in-process calls";
+  rlu::bench::Report(what.c_str(), fired, floorWhat.c_str(), straight, "<= 1.2");
+}
+
 bool Run(int events) {
   const rlu::ComPtr<IServiceManager2> manager = [] {
     rlu::ComPtr<IServiceManager2> made;
@@ -187,6 +220,7 @@ bool Run(int events) {
     const std::string floorWhat = std::to_string(wanted) + " raw cross-process calls";
     rlu::bench::Report(what.c_str(), perEvent, floorWhat.c_str(), perCall * wanted, "<= 1.5");
   }
+  if (ok) ReportGuardCost(*static_cast<CServiceManager*>(manager.get()), sinks);
   for (size_t i = 0; i < cookies.size(); ++i) {
     if (cookies[i]) point->Unadvise(cookies[i]);
   }
