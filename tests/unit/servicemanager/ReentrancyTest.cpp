@@ -228,9 +228,9 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
   ASSERT_EQ(UpdateNow(L"A"), S_OK);
   const ComPtr<IDispatch> agentSink = agent_.lastSource->Sink();
   ASSERT_TRUE(agentSink);
-  const ComPtr<IConnectionPoint> point = ClientPoint();
+  ComPtr<IConnectionPoint> point = ClientPoint();
   constexpr int kSinks = 8;
-  constexpr int kEvents = 400;
+  constexpr int kEvents = 5000;
   std::vector<ComPtr<ChannelEventsRecorder>> clients;
   for (int i = 0; i < kSinks; ++i) {
     ComPtr<IDispatch> made;
@@ -241,12 +241,19 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
   }
 
   std::atomic<bool> stormOver{false};
+  // Both threads start together, so that the storm meets the client's calls.
+  std::atomic<int> started{0};
+  const auto startTogether = [&] {
+    ++started;
+    while (started.load() < 2) std::this_thread::yield();
+  };
   long passes = 0;
   // The client's thread: sinks come and go, references are taken and given back, the status is
   // asked, each as fast as it can while the events arrive.
   std::thread client([&] {
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IServiceManager2* manager = manager_.get();
+    startTogether();
     while (!stormOver.load()) {
       std::vector<DWORD> cookies;
       for (int i = 0; i < 6; ++i) {
@@ -254,8 +261,10 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
         if (FAILED(ChannelEventsRecorder::Create(&passing))) break;
         DWORD cookie = 0;
         if (point->Advise(passing.get(), &cookie) == S_OK) cookies.push_back(cookie);
-        manager->AddRef();
-        manager->Release();
+        for (int j = 0; j < 20; ++j) {
+          manager->AddRef();
+          manager->Release();
+        }
       }
       for (const DWORD cookie : cookies) EXPECT_EQ(point->Unadvise(cookie), S_OK);
       long busy = 0;
@@ -267,6 +276,7 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
   // The agent's side: events arrive on a thread of their own, one after the other.
   std::thread events([&] {
     ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    startTogether();
     for (int i = 0; i < kEvents; ++i) {
       const std::wstring text = L"step " + std::to_wstring(i);
       EXPECT_EQ(SendStatus(agentSink.get(), L"A", text.c_str()), S_OK);
@@ -284,6 +294,13 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
   expected.push_back("ChannelUpdatesComplete(done)");
   for (const auto& c : clients) EXPECT_EQ(c->calls, expected);
   EXPECT_EQ(point->Unadvise(kSinks + 1), CONNECT_E_NOCONNECTION);
+  // No count lost or doubled on the way: the last references free the manager and leave each
+  // sink with the test's own.
+  const unsigned long instances = service_manager_mutex::InstanceCount();
+  point = nullptr;
+  manager_ = nullptr;
+  EXPECT_EQ(service_manager_mutex::InstanceCount(), instances - 1);
+  for (const auto& c : clients) EXPECT_EQ(c->refCount(), 1u);
 }
 
 TEST_F(ReentrancyTest, ACommandToADeadAgentReachesTheAgentAnotherClientStarted) {
