@@ -165,6 +165,124 @@ TEST_F(UpdateTest, AnAgentMadeAgainAfterTheFirstVanishedReachesTheClient) {
   EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
 }
 
+TEST_F(UpdateTest, AClientWhoseAgentDiedReachesTheAgentAnotherClientStarted) {
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 50 event 1 RLTax 100 \"First agent\"\n"
+                  "vanish\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ChannelEventsRecorder* sink = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  {
+    const rld::test::AgentProcess first;
+    ASSERT_TRUE(first.found());
+    ASSERT_TRUE(first.waitForExitPumping(kDeadlineMs));
+  }
+
+  // Another client of the machine starts the next agent and runs an update through it: the
+  // status block is published again and the agent's window is back.
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 50 event 1 RLTax 100 \"Second agent\"\n"
+                  "after 20 status mode=0 state=1 channel=\"\"\n"
+                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ComPtr<IServiceManager2> other;
+  ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IServiceManager2, other.put_void()),
+            S_OK);
+  const Bstr flavor = BstrFromAnsi(product_->flavor());
+  const Bstr app(L"C:\\Program Files\\Ravenledge");
+  ASSERT_EQ(other->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
+  ComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(other.as(&container), S_OK);
+  ComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(DIID_IChannelEvents, point.put()), S_OK);
+  const UniqueHandle otherComplete(::CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  ComPtr<IDispatch> otherSink;
+  ASSERT_EQ(ChannelEventsRecorder::Create(&otherSink, otherComplete.get()), S_OK);
+  DWORD cookie = 0;
+  ASSERT_EQ(point->Advise(otherSink.get(), &cookie), S_OK);
+  ASSERT_EQ(other->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  {
+    HANDLE handles[] = {otherComplete.get()};
+    DWORD index = 0;
+    ASSERT_EQ(::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index), S_OK);
+  }
+
+  // The first client's next update finds the dead agent only by its call's answer, and goes to
+  // the running one, whose events it receives.
+  sink->calls.clear();
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  ASSERT_TRUE(WaitForCompletion()) << "the running agent's events reached no client";
+  EXPECT_EQ(sink->calls,
+            (std::vector<std::string>{"ChannelStatus(RLTax,Second agent)",
+                                      "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
+  EXPECT_EQ(point->Unadvise(cookie), S_OK);
+  EXPECT_EQ(other->GoodbyKiss(), S_OK);
+}
+
+TEST_F(UpdateTest, ASinkReleasingTheLastReferenceDuringACommandFreesTheManagerAfterIt) {
+  using CanUnload = HRESULT(WINAPI*)();
+  const struct {
+    const char* moment;
+    const char* scenario;
+    bool leaveACancellableRun;  // the command then cancels it and waits for idleness
+  } cases[] = {
+      {"while the agent's command is in flight",
+       "[AgentUpdateNow]\n"
+       "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+       "event 1 RLTax 100 Working\n"
+       "after 50 status mode=0 state=1 channel=\"\"\n",
+       false},
+      {"during the wait for idleness",
+       "[AgentUpdateNow]\n"
+       "status mode=2 state=2 version=$version flavor=$flavor channel=RLTax\n"
+       "[AgentCancelUpdates]\n"
+       "after 100 event 1 RLTax 100 Working\n"
+       "after 100 status mode=0 state=1 channel=\"\"\n",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.moment);
+    ASSERT_NO_FATAL_FAILURE(UseScenario(c.scenario));
+    ASSERT_NO_FATAL_FAILURE(CreateManager());
+    const auto canUnload = reinterpret_cast<CanUnload>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleA("RLUServiceMgr.dll"), "DllCanUnloadNow")));
+    ASSERT_NE(canUnload, nullptr);
+    ChannelEventsRecorder* sink = nullptr;
+    ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+    const Bstr channels(L"cmd=importrlcfileonly~RLTax");
+    if (c.leaveACancellableRun) {
+      ASSERT_EQ(manager_->UpdateNow(channels.get()), S_OK);
+    }
+
+    // The client's only reference goes from inside the event, as a window closed meanwhile.
+    IServiceManager2* raw = manager_.detach();
+    ULONG releasedTo = 0;
+    HRESULT unloadAnswer = S_OK;
+    bool released = false;
+    sink->onInvoke = [&] {
+      if (released || sink->calls.back() != "ChannelStatus(RLTax,Working)") return;
+      released = true;
+      releasedTo = raw->Release();
+      unloadAnswer = canUnload();
+    };
+    EXPECT_EQ(raw->UpdateNow(channels.get()), S_OK);
+    EXPECT_TRUE(released);
+    EXPECT_NE(releasedTo, 0u);
+    EXPECT_EQ(unloadAnswer, S_FALSE);
+    // Gone once the command returned, and nothing freed was written to meanwhile.
+    EXPECT_EQ(canUnload(), S_OK);
+    EXPECT_TRUE(::HeapValidate(::GetProcessHeap(), 0, nullptr));
+    const rld::test::AgentProcess agent;
+    ASSERT_TRUE(agent.waitForExitPumping(kDeadlineMs));
+  }
+}
+
 TEST_F(UpdateTest, AnEventWhileTheAgentCancelsIsServedDuringTheWait) {
   // The first request leaves a cancellable run behind; the second cancels it, and the agent
   // reports the cancelling before it goes idle.
