@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <ocidl.h>
 #include <oleauto.h>
+#include <shlobj.h>
 
 #include <optional>
 #include <string>
@@ -281,6 +282,53 @@ TEST_F(UpdateTest, ASinkReleasingTheLastReferenceDuringACommandFreesTheManagerAf
     const rld::test::AgentProcess agent;
     ASSERT_TRUE(agent.waitForExitPumping(kDeadlineMs));
   }
+}
+
+TEST_F(UpdateTest, TheAgentMarksADownloadedChannelAndKeepsOutOfALockedOne) {
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                  "after 20 event 2 RLTax\n"
+                  "after 20 status mode=0 state=1 channel=\"\"\n"
+                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ChannelEventsRecorder* sink = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+  const Bstr channel(L"RLTax");
+  const auto newData = [&] {
+    BSTR date = nullptr;
+    EXPECT_EQ(manager_->NewData(channel.get(), &date), S_OK);
+    const Bstr owned = Bstr::Attach(date);
+    return Narrow(date);
+  };
+  const std::string before = newData();
+
+  // This process holds the channel's download folder: the agent does not download it.
+  BSTR folder = nullptr;
+  ASSERT_EQ(manager_->ChannelDownloadDir(channel.get(), &folder), S_OK);
+  const Bstr ownedFolder = Bstr::Attach(folder);
+  const int made = ::SHCreateDirectoryExW(nullptr, folder, nullptr);
+  ASSERT_TRUE(made == ERROR_SUCCESS || made == ERROR_ALREADY_EXISTS) << Narrow(folder);
+  long lock = 0;
+  ASSERT_EQ(manager_->LockChannel(channel.get(), &lock), S_OK);
+  ASSERT_NE(lock, 0);
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  ASSERT_TRUE(WaitForCompletion());
+  EXPECT_EQ(sink->calls,
+            (std::vector<std::string>{"ChannelStatus(RLTax,Download folder locked by another process)",
+                                      "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(newData(), before);
+
+  // Unlocked, the download completes and leaves its marker.
+  ASSERT_EQ(manager_->UnlockChannel(lock), S_OK);
+  sink->calls.clear();
+  ::ResetEvent(complete_.get());
+  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+  ASSERT_TRUE(WaitForCompletion());
+  EXPECT_EQ(sink->calls, (std::vector<std::string>{"ChannelDownloadComplete(RLTax)",
+                                                   "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_NE(newData(), before);
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
 }
 
 TEST_F(UpdateTest, AnEventWhileTheAgentCancelsIsServedDuringTheWait) {
