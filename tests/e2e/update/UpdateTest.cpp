@@ -5,9 +5,12 @@
 #include <ocidl.h>
 #include <oleauto.h>
 #include <shlobj.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AgentProgram.h"
@@ -328,6 +331,98 @@ TEST_F(UpdateTest, TheAgentMarksADownloadedChannelAndKeepsOutOfALockedOne) {
   EXPECT_EQ(sink->calls, (std::vector<std::string>{"ChannelDownloadComplete(RLTax)",
                                                    "ChannelUpdatesComplete(All updates complete)"}));
   EXPECT_NE(newData(), before);
+  EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
+}
+
+// Every thread of the agent's process stopped, as a hung agent would stand; resumed on going.
+class StoppedAgent {
+ public:
+  StoppedAgent() {
+    DWORD process = 0;
+    const HWND window = rld::test::FindAgentWindow();
+    if (!window || !::GetWindowThreadProcessId(window, &process)) return;
+    const UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more;
+         more = ::Thread32Next(snapshot.get(), &entry)) {
+      if (entry.th32OwnerProcessID != process) continue;
+      UniqueHandle thread(::OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID));
+      if (thread && ::SuspendThread(thread.get()) != static_cast<DWORD>(-1)) {
+        threads_.push_back(std::move(thread));
+      }
+    }
+  }
+  ~StoppedAgent() { Resume(); }
+  bool stopped() const { return !threads_.empty(); }
+  void Resume() {
+    for (const UniqueHandle& thread : threads_) ::ResumeThread(thread.get());
+    threads_.clear();
+  }
+
+ private:
+  std::vector<UniqueHandle> threads_;
+};
+
+TEST_F(UpdateTest, AHungAgentHoldsItsCallerButRefusesOtherClientsAfterTheMutexWait) {
+  ASSERT_NO_FATAL_FAILURE(
+      UseScenario("[AgentUpdateNow]\n"
+                  "after 20 event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_NO_FATAL_FAILURE(CreateManager());
+  ChannelEventsRecorder* sink = nullptr;
+  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
+  const Bstr channels(L"cmd=importrlcfileonly~RLTax");
+  ASSERT_EQ(manager_->UpdateNow(channels.get()), S_OK);
+  ASSERT_TRUE(WaitForCompletion());
+
+  StoppedAgent hung;
+  ASSERT_TRUE(hung.stopped());
+  // Another client of the logon commands the hung agent from a thread of its own; its call
+  // cannot end while the agent stands still, and it holds the service-manager mutex meanwhile.
+  const UniqueHandle inside(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  const UniqueHandle done(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  HRESULT hungAnswer = E_PENDING;
+  const std::string flavorText = product_->flavor();
+  std::thread other([&] {
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+      ComPtr<IServiceManager2> manager;
+      if (SUCCEEDED(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IServiceManager2, manager.put_void()))) {
+        manager->InitializeVFP(kVersion, BstrFromAnsi(flavorText).get(),
+                               Bstr(L"C:\\Program Files\\Ravenledge").get());
+        ::SetEvent(inside.get());
+        hungAnswer = manager->ResetChannel(Bstr(L"RLTax").get());
+      }
+      ::SetEvent(inside.get());
+    }
+    ::SetEvent(done.get());
+    ::CoUninitialize();
+  });
+  ASSERT_EQ(::WaitForSingleObject(inside.get(), kDeadlineMs), WAIT_OBJECT_0);
+  // Until the other client holds the service-manager mutex (it then waits on the agent).
+  const UniqueHandle mutex(::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
+                                        "RLUpdate_ServiceManager_Mutex"));
+  ASSERT_TRUE(mutex);
+  const ULONGLONG deadline = ::GetTickCount64() + kDeadlineMs;
+  while (::WaitForSingleObject(mutex.get(), 0) == WAIT_OBJECT_0) {
+    ::ReleaseMutex(mutex.get());
+    ASSERT_LT(::GetTickCount64(), deadline) << "the other client never took the mutex";
+    ASSERT_EQ(::WaitForSingleObject(done.get(), 10), static_cast<DWORD>(WAIT_TIMEOUT))
+        << "the other client's call ended while the agent stood still";
+  }
+
+  // The documented limit: no deadline for the call itself, but nobody else waits longer than
+  // the mutex wait.
+  EXPECT_EQ(manager_->ResetChannel(Bstr(L"RLTax").get()), static_cast<HRESULT>(0x8004F103));
+
+  hung.Resume();
+  HANDLE handles[] = {done.get()};
+  DWORD index = 0;
+  EXPECT_EQ(::CoWaitForMultipleHandles(0, 60000, 1, handles, &index), S_OK);
+  other.join();
+  EXPECT_EQ(hungAnswer, S_OK);
   EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
 }
 
