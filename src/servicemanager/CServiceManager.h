@@ -8,8 +8,9 @@
 // (locks, new-data markers, InstallPending), DownloadFolders.cpp (shared and base download
 // folders), BackgroundSettings.cpp (background download settings, CommitService),
 // AgentStatus.cpp (UpdateNowBusy, GetAgentStatus), AgentCommands.cpp (the commands to the update
-// agent), AgentPreparation.cpp (the mutex, the look at the agent's status before a command, the
-// waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
+// agent; CommandAdmission.h says which may start while another runs, AgentCalls.h how a call
+// outlives a dead agent), AgentPreparation.cpp (the look at the agent's status before a command,
+// the waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
 // handling of each agent event), AgentServerVersion.cpp (GetAgentVer), ChannelEvents.cpp
 // (connection points, class information), FileVersion.cpp (version resources of files),
 // HostInstances.cpp (IsInstallPendingForCommonFiles and the closing of hidden host instances).
