@@ -1,8 +1,10 @@
 // One event of the update agent passed on to 1, 8 and 32 client sinks, beside as many raw calls
 // into the agent's process in the same run. The agent program plays a scenario of many events
 // for each UpdateNow; the service manager's sink receives each one across the process boundary
-// and forwards it to every client sink.
+// and forwards it to every client sink. A last line shows what the thread guards add to one
+// event to the 32 sinks, measured in process, beside what that event costs as a whole.
 #include <objbase.h>
+#include <oleauto.h>
 #include <ocidl.h>
 #include <windows.h>
 
@@ -127,6 +129,41 @@ bool Pump(HANDLE event) {
   return ::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index) == S_OK;
 }
 
+// What the guards of the sink array and the interlocked reference counts cost one event: the
+// event fired in process to the advised sinks, less the same calls made straight to them over a
+// plain array (with the same copies of the texts for each sink), beside what the whole event
+// costs when it comes from the agent's process. The difference also holds the firing's own
+// bookkeeping, so the guards cost at most that.
+void ReportGuardCost(CServiceManager& manager, const std::vector<rlu::ComPtr<IDispatch>>& sinks,
+                     double perAgentEvent) {
+  const rlu::Bstr channel(L"Bench");
+  const rlu::Bstr text(L"Downloading Bench");
+  const double fired =
+      rlu::bench::Measure([&] { manager.Fire_ChannelStatus(channel.get(), text.get()); });
+  const double straight = rlu::bench::Measure([&] {
+    for (const rlu::ComPtr<IDispatch>& sink : sinks) {
+      const rlu::ComPtr<IDispatch> held = sink;
+      VARIANT arguments[2];
+      arguments[0].vt = VT_BSTR;
+      arguments[0].bstrVal = rlu::Bstr::CopyOf(text.get()).release();
+      arguments[1].vt = VT_BSTR;
+      arguments[1].bstrVal = rlu::Bstr::CopyOf(channel.get()).release();
+      DISPPARAMS parameters = {arguments, nullptr, 2, 0};
+      VARIANT result;
+      ::VariantInit(&result);
+      held->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result,
+                   nullptr, nullptr);
+      ::VariantClear(&result);
+      ::VariantClear(&arguments[0]);
+      ::VariantClear(&arguments[1]);
+    }
+  });
+  const double guards = fired > straight ? fired - straight : 0.0;
+  const std::string what = "thread guards of one event to " + std::to_string(sinks.size()) + " sinks";
+  const std::string floorWhat = "the whole agent event to " + std::to_string(sinks.size());
+  rlu::bench::Report(what.c_str(), guards, floorWhat.c_str(), perAgentEvent, "<= 0.05");
+}
+
 bool Run(int events) {
   const rlu::ComPtr<IServiceManager2> manager = [] {
     rlu::ComPtr<IServiceManager2> made;
@@ -173,6 +210,7 @@ bool Run(int events) {
   rlu::ComPtr<IChNotify> notify;
   ok = ok && SUCCEEDED(::CoCreateInstance(CLSID_ChNotify, nullptr, CLSCTX_LOCAL_SERVER,
                                           IID_IChNotify, notify.put_void()));
+  double perEventToAll = 0;
   for (const int wanted : {1, 8, 32}) {
     adviseUpTo(wanted);
     if (!ok) break;
@@ -186,7 +224,9 @@ bool Run(int events) {
     const std::string what = "one agent event to " + std::to_string(wanted) + " client sinks";
     const std::string floorWhat = std::to_string(wanted) + " raw cross-process calls";
     rlu::bench::Report(what.c_str(), perEvent, floorWhat.c_str(), perCall * wanted, "<= 1.5");
+    perEventToAll = perEvent;
   }
+  if (ok) ReportGuardCost(*static_cast<CServiceManager*>(manager.get()), sinks, perEventToAll);
   for (size_t i = 0; i < cookies.size(); ++i) {
     if (cookies[i]) point->Unadvise(cookies[i]);
   }

@@ -3,13 +3,15 @@
 //
 //   class CService final : public rlu::ComObject<CService, IService> { ... };
 //
-// Objects are single-threaded (one apartment, plain reference count), take one module lock for
-// their lifetime and can be aggregated: with an outer object, the interfaces delegate their
+// The reference count is interlocked: an object of a multithreaded apartment is addressed from
+// several threads at once, and agent events arrive on RPC threads. Objects take one module lock
+// for their lifetime and can be aggregated: with an outer object, the interfaces delegate their
 // IUnknown methods to it and `innerUnknown()` is the non-delegating IUnknown.
 #pragma once
 
 #include <unknwn.h>
 
+#include <atomic>
 #include <new>
 #include <tuple>
 #include <type_traits>
@@ -44,7 +46,17 @@ class ComObject : public First, public Rest... {
     return outer_ ? static_cast<IUnknown*>(&inner_)
                   : static_cast<IUnknown*>(static_cast<First*>(this));
   }
-  ULONG refCount() const noexcept { return refs_; }
+  ULONG refCount() const noexcept { return refs_.load(); }
+  // One more reference, unless the count has already reached 0 (the object is being destroyed):
+  // for a caller on another thread that found the object through a plain pointer. Release
+  // gives the reference back. Not for an aggregated object.
+  bool tryAddRef() noexcept {
+    ULONG refs = refs_.load();
+    while (refs != 0) {
+      if (refs_.compare_exchange_weak(refs, refs + 1)) return true;
+    }
+    return false;
+  }
 
   // Creates an object and queries it for `iid`, as a class factory does. The object starts with
   // no reference; a failed query destroys it again. Constructor arguments are forwarded.
@@ -126,12 +138,13 @@ class ComObject : public First, public Rest... {
   }
 
   ULONG releaseInner() noexcept {
+    // The count this call brought it to: another thread may change refs_ at once.
     const ULONG refs = --refs_;
     if (refs == 0) delete this;
     return refs;
   }
 
-  ULONG refs_ = 0;
+  std::atomic<ULONG> refs_{0};
   IUnknown* outer_ = nullptr;
   Inner inner_;
 };

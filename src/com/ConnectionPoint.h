@@ -3,8 +3,10 @@
 // as the container, to which it passes its reference counting.
 //
 // Sinks sit in a growable array of slots (4 to start, doubling when full); a cookie is the 1-based
-// slot number, and an emptied slot is used again by the next Advise. One apartment, no locks:
-// Advise, Unadvise and firing run one at a time.
+// slot number, and an emptied slot is used again by the next Advise. The slots are guarded by a
+// lock that is never held across a call out (a sink's QueryInterface, Invoke or Release), so a
+// client of a multithreaded apartment may advise and unadvise while events come in on RPC threads,
+// and a sink may call back into the point from inside an event.
 #pragma once
 
 #include <ocidl.h>
@@ -19,6 +21,7 @@
 #include "com/ComEnumerator.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
+#include "com/SrwLock.h"
 
 namespace rlu {
 
@@ -62,9 +65,13 @@ class ConnectionPoint final : public IConnectionPoint {
   std::size_t ConnectionCount() const noexcept;
 
  private:
+  // The sink of a slot with its own reference (null for an empty slot); false past the end.
+  bool SinkAt(std::size_t slot, ComPtr<IUnknown>* sink) const noexcept;
+
   IConnectionPointContainer& container_;
   const IID iid_;
   const ConnectionPointOptions options_;
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
   std::vector<ComPtr<IUnknown>> slots_;
 };
 
@@ -146,6 +153,7 @@ inline STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) noexc
   if (FAILED(hr)) return hr;
   if (!queried) return CONNECT_E_CANNOTCONNECT;
 
+  const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);
   std::size_t slot = 0;
   while (slot < slots_.size() && slots_[slot]) ++slot;
   if (slot == slots_.size()) {
@@ -165,12 +173,16 @@ inline STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) noexc
 }
 
 inline STDMETHODIMP ConnectionPoint::Unadvise(DWORD cookie) noexcept {
-  if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1]) {
-    return CONNECT_E_NOCONNECTION;
+  ComPtr<IUnknown> sink;
+  {
+    const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);
+    if (cookie == 0 || cookie > slots_.size() || !slots_[cookie - 1]) {
+      return CONNECT_E_NOCONNECTION;
+    }
+    // Emptied before the release, which may call back into this point.
+    sink = std::move(slots_[cookie - 1]);
+    slots_[cookie - 1] = nullptr;
   }
-  // Emptied before the release, which may call back into this point.
-  ComPtr<IUnknown> sink = std::move(slots_[cookie - 1]);
-  slots_[cookie - 1] = nullptr;
   sink.reset();
   return S_OK;
 }
@@ -180,8 +192,11 @@ inline STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** connecti
   *connections = nullptr;
   return ComGuard([&] {
     auto items = std::make_shared<connection_point_detail::ConnectionEnumerator::Items>();
-    for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-      if (slots_[slot]) items->push_back({slots_[slot], static_cast<DWORD>(slot + 1)});
+    {
+      const SrwLockGuard lock(lock_, SrwLockGuard::kShared);
+      for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
+        if (slots_[slot]) items->push_back({slots_[slot], static_cast<DWORD>(slot + 1)});
+      }
     }
     ComPtr<IUnknown> owner;
     if (options_.enumeratorsHoldContainer) owner = ComPtr<IUnknown>(&container_);
@@ -190,21 +205,34 @@ inline STDMETHODIMP ConnectionPoint::EnumConnections(IEnumConnections** connecti
   });
 }
 
+inline bool ConnectionPoint::SinkAt(std::size_t slot, ComPtr<IUnknown>* sink) const noexcept {
+  // The earlier sink goes outside the lock: its last release may call back into the point.
+  sink->reset();
+  const SrwLockGuard lock(lock_, SrwLockGuard::kShared);
+  if (slot >= slots_.size()) return false;
+  *sink = slots_[slot];
+  return true;
+}
+
 template <typename Call>
 void ConnectionPoint::ForEachSink(Call&& call) {
-  for (std::size_t slot = 0; slot < slots_.size(); ++slot) {
-    const ComPtr<IUnknown> sink = slots_[slot];
+  // The array may grow or shrink between two slots; each slot is looked at under the lock.
+  ComPtr<IUnknown> sink;
+  for (std::size_t slot = 0; SinkAt(slot, &sink); ++slot) {
     if (!sink) continue;
     const HRESULT hr = call(*sink.get());
-    // Only when the slot still holds this sink: the call may have let another take its place.
-    if (options_.dropGoneSinks && connection_point_detail::SinkIsGone(hr) && slot < slots_.size() &&
-        slots_[slot].get() == sink.get()) {
-      slots_[slot] = nullptr;
+    if (!options_.dropGoneSinks || !connection_point_detail::SinkIsGone(hr)) continue;
+    ComPtr<IUnknown> dropped;
+    {
+      const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);
+      // Only when the slot still holds this sink: the call may have let another take its place.
+      if (slot < slots_.size() && slots_[slot].get() == sink.get()) dropped = std::move(slots_[slot]);
     }
   }
 }
 
 inline std::size_t ConnectionPoint::ConnectionCount() const noexcept {
+  const SrwLockGuard lock(lock_, SrwLockGuard::kShared);
   std::size_t count = 0;
   for (const ComPtr<IUnknown>& sink : slots_) count += sink ? 1 : 0;
   return count;

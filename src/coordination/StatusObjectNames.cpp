@@ -1,5 +1,7 @@
 #include "coordination/StatusObjectNames.h"
 
+#include "coordination/LogonMutex.h"
+
 namespace rlu {
 
 StatusObjectNames GlobalStatusObjectNames() noexcept {
@@ -7,13 +9,8 @@ StatusObjectNames GlobalStatusObjectNames() noexcept {
 }
 
 UniqueHandle OpenStatusMutex(const char* name) noexcept {
-  // Default security: the agent and the readers run in the same logon. When the mutex exists
-  // with a tighter security than full access, waiting and releasing are all a reader needs.
-  UniqueHandle mutex(::CreateMutexA(nullptr, FALSE, name));
-  if (!mutex && ::GetLastError() == ERROR_ACCESS_DENIED) {
-    mutex.reset(::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, name));
-  }
-  return mutex;
+  // The agent and the readers run in the same logon, elevated or not.
+  return CreateOrOpenLogonMutex(name);
 }
 
 }  // namespace rlu

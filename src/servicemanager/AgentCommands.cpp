@@ -1,12 +1,20 @@
 // The commands to the update agent. Each one holds the service-manager mutex from start to end,
-// so the commands of every service manager of the logon reach the agent one at a time.
+// so the commands of every service manager of the logon reach the agent one at a time; a command
+// started on the same object or thread while one runs is refused at once (CommandAdmission).
+//
+// Every command lets calls in while it runs: its waits serve the apartment, and so does every
+// call to the agent, the internet check's question and the creation of an agent. A client sink
+// may release the object's last reference meanwhile, so each command holds a reference of its
+// own until it returns, and calls the agent through a reference of its own too.
 #include <cstring>
+#include <optional>
 
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
 #include "com/Handles.h"
 #include "coordination/RLUpdateGlobalStatus.h"
+#include "servicemanager/AgentCalls.h"
 #include "servicemanager/AgentControl.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/ImportRequest.h"
@@ -31,12 +39,30 @@ class CommandLock {
   rlu::MutexGuard guard_;
 };
 
+// What a command holds from its start to its return, in this order: a reference on the object
+// (released last, so the object outlives the mutex and the record of the running command), the
+// admission, and the mutex, taken only when the command is admitted.
+class CommandScope {
+ public:
+  CommandScope(IServiceManager2* object, std::atomic<rlu::AgentCommand>& running,
+               rlu::AgentCommand command, const rlu::ServiceManagerDependencies& dependencies)
+      : keepAlive_(object), admission_(running, command) {
+    if (admission_.admitted()) lock_.emplace(dependencies);
+  }
+  bool held() const noexcept { return lock_ && lock_->held(); }
+
+ private:
+  const rlu::ComPtr<IServiceManager2> keepAlive_;
+  const rlu::CommandAdmission admission_;
+  std::optional<CommandLock> lock_;
+};
+
 }  // namespace
 
 STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kUpdateNow, m_dependencies);
   return rlu::ComGuard([&]() -> HRESULT {
-    const CommandLock lock(m_dependencies);
-    if (!lock.held()) return kMutexNotAcquired;
+    if (!scope.held()) return kMutexNotAcquired;
     const HRESULT prepared = PrepareAgent();
     if (prepared != S_OK) return prepared;
 
@@ -56,35 +82,47 @@ STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
         return static_cast<HRESULT>(kInternetRefused | static_cast<unsigned>(status));
     }
 
-    if (!m_notifySource) {
+    if (!HasAgentEvents()) {
       const HRESULT connected = ConnectAgentEvents();
       if (FAILED(connected)) return connected;
     }
-    RLU_RETURN_IF_FAILED(RequireAgent());
-    if (m_dependencies.updater.IsTarnToBeForceApplied(m_appPathA)) {
-      // The updater's own update goes first; whether the agent takes the reset changes nothing.
-      const rlu::Bstr updater(kUpdaterChannel);
-      m_agent->AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), updater.get());
-    }
-    return m_agent->AgentUpdateNow(m_version, m_flavor.get(), m_appPath.get(), list.get(), mode);
+    return CallAgent([&](IRLDAgent& agent) -> HRESULT {
+      // A successor of a dead agent gets our event sink too before it is commanded.
+      if (!HasAgentEvents()) {
+        const HRESULT connected = ConnectAgentEvents();
+        if (FAILED(connected)) return connected;
+      }
+      if (m_dependencies.updater.IsTarnToBeForceApplied(m_appPathA)) {
+        // The updater's own update goes first; whether the agent takes the reset changes
+        // nothing, unless its answer shows the agent gone.
+        const rlu::Bstr updater(kUpdaterChannel);
+        const HRESULT reset =
+            agent.AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), updater.get());
+        if (IsAgentGone(reset)) return reset;
+      }
+      return agent.AgentUpdateNow(m_version, m_flavor.get(), m_appPath.get(), list.get(), mode);
+    });
   });
 }
 
 STDMETHODIMP CServiceManager::ResetChannel(BSTR channelName) noexcept {
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kResetChannel,
+                           m_dependencies);
   return rlu::ComGuard([&]() -> HRESULT {
-    const CommandLock lock(m_dependencies);
-    if (!lock.held()) return kMutexNotAcquired;
+    if (!scope.held()) return kMutexNotAcquired;
     const HRESULT prepared = PrepareAgent();
     if (prepared != S_OK) return prepared;
-    RLU_RETURN_IF_FAILED(RequireAgent());
-    return m_agent->AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), channelName);
+    return CallAgent([&](IRLDAgent& agent) {
+      return agent.AgentResetChannel(m_version, m_flavor.get(), m_appPath.get(), channelName);
+    });
   });
 }
 
 STDMETHODIMP CServiceManager::CancelUpdates() noexcept {
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kCancelUpdates,
+                           m_dependencies);
   return rlu::ComGuard([&]() -> HRESULT {
-    const CommandLock lock(m_dependencies);
-    if (!lock.held()) return kMutexNotAcquired;
+    if (!scope.held()) return kMutexNotAcquired;
     rlu::GlobalStatusBlock block;
     // Without a status nothing runs that could be cancelled.
     if (ReadAgentStatus(&block) != rlu::RLUpdateGlobalStatus::kDone) return S_OK;
@@ -93,21 +131,23 @@ STDMETHODIMP CServiceManager::CancelUpdates() noexcept {
     if (!ours && block.updateState != kStateIdle && block.updateMode != kModeCancellable) {
       return E_FAIL;
     }
-    RLU_RETURN_IF_FAILED(RequireAgent());
-    return m_agent->AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
+    return CallAgent([&](IRLDAgent& agent) {
+      return agent.AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
+    });
   });
 }
 
 STDMETHODIMP CServiceManager::ApplicationExit() noexcept {
-  return rlu::ComGuard([&] {
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kApplicationExit,
+                           m_dependencies);
+  return rlu::ComGuard([&]() -> HRESULT {
+    if (!scope.held()) return kMutexNotAcquired;
     return CommandIdleAgent(&IRLDAgent::AgentApplicationExit, /*pauseForNewAgent=*/true);
   });
 }
 
 HRESULT CServiceManager::CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR),
                                           bool pauseForNewAgent) noexcept {
-  const CommandLock lock(m_dependencies);
-  if (!lock.held()) return kMutexNotAcquired;
   rlu::GlobalStatusBlock block;
   int read = ReadAgentStatus(&block);
   if (read == rlu::RLUpdateGlobalStatus::kNoAgent) {
@@ -120,17 +160,24 @@ HRESULT CServiceManager::CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BS
     read = ReadAgentStatus(&block);
   }
   if (read != rlu::RLUpdateGlobalStatus::kDone || block.updateState > kStateIdle) return E_FAIL;
-  RLU_RETURN_IF_FAILED(RequireAgent());
-  return (m_agent.get()->*command)(m_version, m_flavor.get(), m_appPath.get());
+  return CallAgent([&](IRLDAgent& agent) {
+    return (agent.*command)(m_version, m_flavor.get(), m_appPath.get());
+  });
 }
 
 STDMETHODIMP CServiceManager::Install() noexcept {
-  return rlu::ComGuard(
-      [&] { return CommandIdleAgent(&IRLDAgent::AgentInstall, /*pauseForNewAgent=*/false); });
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kInstall, m_dependencies);
+  return rlu::ComGuard([&]() -> HRESULT {
+    if (!scope.held()) return kMutexNotAcquired;
+    return CommandIdleAgent(&IRLDAgent::AgentInstall, /*pauseForNewAgent=*/false);
+  });
 }
 
 STDMETHODIMP CServiceManager::InstallOfflineChannel() noexcept {
-  return rlu::ComGuard([&] {
+  const CommandScope scope(this, m_runningCommand, rlu::AgentCommand::kInstallOfflineChannel,
+                           m_dependencies);
+  return rlu::ComGuard([&]() -> HRESULT {
+    if (!scope.held()) return kMutexNotAcquired;
     return CommandIdleAgent(&IRLDAgent::AgentInstallOfflineChannel, /*pauseForNewAgent=*/false);
   });
 }

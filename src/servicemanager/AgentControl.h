@@ -32,4 +32,11 @@ constexpr long kUpdatesCompleteCode = 15522;
 // Class and title of the window the agent keeps while its process runs.
 constexpr char kAgentWindow[] = "RLUpdate";
 
+// The answers of an agent proxy whose process has gone away (ended, or killed).
+inline bool IsAgentGone(HRESULT hr) noexcept {
+  return hr == RPC_E_DISCONNECTED || hr == CO_E_OBJNOTCONNECTED || hr == RPC_E_SERVER_DIED ||
+         hr == RPC_E_SERVER_DIED_DNE || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+         hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED);
+}
+
 }  // namespace rlu::agent_control

@@ -2,7 +2,9 @@
 // block, bringing up an agent whose process has gone, and waiting out a run that must end first.
 #include <cstring>
 
+#include "com/SrwLock.h"
 #include "coordination/RLUpdateGlobalStatus.h"
+#include "servicemanager/AgentCalls.h"
 #include "servicemanager/AgentControl.h"
 #include "servicemanager/CServiceManager.h"
 
@@ -19,14 +21,28 @@ int CServiceManager::ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept {
   return status.Read(block);
 }
 
+rlu::ComPtr<IRLDAgent> CServiceManager::Agent() const noexcept {
+  const rlu::SrwLockGuard lock(m_agentLock, rlu::SrwLockGuard::kShared);
+  return m_agent;
+}
+
 HRESULT CServiceManager::EnsureAgent() noexcept {
-  if (m_agent) return S_OK;
-  return m_dependencies.agent.CreateAgent(m_agent.put());
+  if (Agent()) return S_OK;
+  // Created outside the lock: creation is a call out that lets other calls in.
+  rlu::ComPtr<IRLDAgent> created;
+  const HRESULT hr = m_dependencies.agent.CreateAgent(created.put());
+  if (!created) return hr;
+  {
+    const rlu::SrwLockGuard lock(m_agentLock, rlu::SrwLockGuard::kExclusive);
+    // Another thread's agent that came first is kept; ours goes with `created` after the lock.
+    if (!m_agent) m_agent.swap(created);
+  }
+  return hr;
 }
 
 HRESULT CServiceManager::RequireAgent() noexcept {
   const HRESULT created = EnsureAgent();
-  if (m_agent) return S_OK;
+  if (Agent()) return S_OK;
   return FAILED(created) ? created : E_FAIL;
 }
 
@@ -34,7 +50,12 @@ void CServiceManager::DropAgent() noexcept {
   // The notification source lives in the agent's process too: sinks left advised on it would
   // never hear the next agent. Unadvising a process that has gone fails, and changes nothing.
   GoodbyKiss();
-  m_agent = nullptr;
+  rlu::ComPtr<IRLDAgent> dropped;
+  {
+    const rlu::SrwLockGuard lock(m_agentLock, rlu::SrwLockGuard::kExclusive);
+    dropped.swap(m_agent);
+  }
+  // Released outside the lock; a call still using the agent holds a reference of its own.
 }
 
 HRESULT CServiceManager::WaitForIdle(HRESULT timeout) noexcept {
@@ -57,10 +78,10 @@ HRESULT CServiceManager::PrepareAgent() noexcept {
     // No status means no agent process: an agent object we hold is a proxy to a process that has
     // gone when its window has gone too.
     const bool window = m_dependencies.agentWindow.Find(kAgentWindow, kAgentWindow) != nullptr;
-    const bool hadAgent = static_cast<bool>(m_agent);
+    const bool hadAgent = static_cast<bool>(Agent());
     if (hadAgent && !window) DropAgent();
     if (!hadAgent || !window) EnsureAgent();
-    if (!m_agent) return E_FAIL;
+    if (!Agent()) return E_FAIL;
     read = ReadAgentStatus(&block);
   }
   if (read != rlu::RLUpdateGlobalStatus::kDone) return E_FAIL;
@@ -68,9 +89,10 @@ HRESULT CServiceManager::PrepareAgent() noexcept {
   if (block.updateMode == kModeUpdating) return kRefusedUpdating;
   if (block.updateMode == kModeCancellable) {
     const HRESULT created = EnsureAgent();
-    if (!m_agent) return FAILED(created) ? created : S_OK;
-    const HRESULT cancelled =
-        m_agent->AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
+    if (!Agent()) return FAILED(created) ? created : S_OK;
+    const HRESULT cancelled = CallAgent([&](IRLDAgent& agent) {
+      return agent.AgentCancelUpdates(m_version, m_flavor.get(), m_appPath.get(), 0);
+    });
     if (cancelled != S_OK) return cancelled;
     return WaitForIdle(kCancelledNotIdle);
   }

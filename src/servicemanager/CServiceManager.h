@@ -8,8 +8,9 @@
 // (locks, new-data markers, InstallPending), DownloadFolders.cpp (shared and base download
 // folders), BackgroundSettings.cpp (background download settings, CommitService),
 // AgentStatus.cpp (UpdateNowBusy, GetAgentStatus), AgentCommands.cpp (the commands to the update
-// agent), AgentPreparation.cpp (the mutex, the look at the agent's status before a command, the
-// waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
+// agent; CommandAdmission.h says which may start while another runs, AgentCalls.h how a call
+// outlives a dead agent), AgentPreparation.cpp (the look at the agent's status before a command,
+// the waits for idleness), AgentEvents.cpp (connecting to the agent's events, GoodbyKiss, the
 // handling of each agent event), AgentServerVersion.cpp (GetAgentVer), ChannelEvents.cpp
 // (connection points, class information), FileVersion.cpp (version resources of files),
 // HostInstances.cpp (IsInstallPendingForCommonFiles and the closing of hidden host instances).
@@ -18,6 +19,7 @@
 #include <ocidl.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <tuple>
@@ -32,6 +34,7 @@
 #include "coordination/PkLockDirectoryList.h"
 #include "paths/VerFlavorPaths.h"
 #include "servicemanager/CProxyIChannelEvents.h"
+#include "servicemanager/CommandAdmission.h"
 #include "servicemanager/ServiceManagerDependencies.h"
 #include "servicemanager/agent/CAgentEventSink.h"
 #include "servicemanager/internet/InternetConnectionCheck.h"
@@ -162,9 +165,15 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   // AgentEventHandler:
   void OnAgentChannelStatus(BSTR channel, long code, BSTR text) noexcept override;
   void OnAgentChannelDownloadComplete(BSTR channel) noexcept override;
+  bool TryHold() noexcept override { return tryAddRef(); }
+  void Unhold() noexcept override { Release(); }
 
   // The agent's status block: the reader's result, the block filled only when it is 0.
   int ReadAgentStatus(rlu::GlobalStatusBlock* block) noexcept;
+  // The agent main object with a reference of the caller's own, or null. Every call to the
+  // agent goes through such a copy: the agent may be dropped (by a nested call or another
+  // thread) while the call is still on the stack.
+  rlu::ComPtr<IRLDAgent> Agent() const noexcept;
   // Creates the agent main object when there is none; the creation's result, else S_OK.
   HRESULT EnsureAgent() noexcept;
   // The same for a command that needs the agent: S_OK with m_agent set, else the creation's
@@ -172,6 +181,11 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   HRESULT RequireAgent() noexcept;
   // Lets go of an agent whose process has gone, with the connection to its events.
   void DropAgent() noexcept;
+  // Calls `call(IRLDAgent&)` on the agent (required first). When the answer says the agent's
+  // process has gone, the agent is dropped and the call made once more on the agent that runs
+  // now (another client may have started it). Defined in AgentCalls.h.
+  template <typename Call>
+  HRESULT CallAgent(Call&& call) noexcept;
   // The look at the agent's status before UpdateNow and ResetChannel, with the mutex held:
   // S_OK to go on, else the operation's answer.
   HRESULT PrepareAgent() noexcept;
@@ -179,8 +193,10 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   HRESULT WaitForIdle(HRESULT timeout) noexcept;
   // Advises the event sink on a new notification object; a failure leaves no connection.
   HRESULT ConnectAgentEvents() noexcept;
-  // ApplicationExit, Install and InstallOfflineChannel: the mutex, an agent that is not updating
-  // (created when none runs), then its answer to `command`.
+  // Whether the event sink is connected to a notification object.
+  bool HasAgentEvents() const noexcept;
+  // ApplicationExit, Install and InstallOfflineChannel, with the mutex held: an agent that is not
+  // updating (created when none runs), then its answer to `command`.
   HRESULT CommandIdleAgent(HRESULT (IRLDAgent::*command)(long, BSTR, BSTR),
                            bool pauseForNewAgent) noexcept;
 
@@ -202,13 +218,17 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   DWORD m_eventCookie = kNotConnected;
 
   rlu::ComPtr<IServices> m_services;
+  // m_agent, m_notifySource and m_eventCookie are guarded by m_agentLock: a client of a
+  // multithreaded apartment may call GoodbyKiss or a command on one thread while another runs.
+  // The lock is never held across a call out.
   rlu::ComPtr<IRLDAgent> m_agent;
   VARIANT_BOOL m_backgroundPermitted = VARIANT_FALSE;
   VARIANT_BOOL m_backgroundEnabled = VARIANT_FALSE;
   bool m_backgroundPermittedLoaded = false;
   bool m_backgroundEnabledLoaded = false;
   PkLockDirectoryList m_directoryLocks;
-  std::uint32_t m_internetConnected = 0;
+  // Set by the internet check, cleared by an agent event arriving on an RPC thread.
+  std::atomic<std::uint32_t> m_internetConnected{0};
   rlu::VerFlavorPaths m_paths;
   long m_version = 0;
   rlu::Bstr m_flavor;
@@ -221,4 +241,7 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
   rlu::ComPtr<IChNotify> m_notifySource;
   // Made with the first connection and kept: the agent may hold it longer than we do.
   rlu::ComPtr<rlu::CAgentEventSink> m_eventSink;
+  mutable SRWLOCK m_agentLock = SRWLOCK_INIT;
+  // The agent command this object is running (CommandAdmission).
+  std::atomic<rlu::AgentCommand> m_runningCommand{rlu::AgentCommand::kNone};
 };

@@ -107,6 +107,8 @@ STDMETHODIMP CServiceManager::GetLastUpdate(BSTR channelName, BSTR* pDateString)
 STDMETHODIMP CServiceManager::InstallPending(BSTR channelName, long* pending) noexcept {
   if (!pending) return E_POINTER;
   *pending = 0;
+  // The channel's install-info object may live in a process of its own: asking it lets calls in.
+  const rlu::ComPtr<IServiceManager2> keepAlive(this);
   return rlu::ComGuard([&] {
     const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
     long answer = 0;

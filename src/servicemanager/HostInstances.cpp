@@ -60,6 +60,8 @@ STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR channelName,
                                                              long* pending) noexcept {
   if (!pending) return E_POINTER;
   *pending = -1;
+  // The message box and the waits for closing instances serve the apartment.
+  const rlu::ComPtr<IServiceManager2> keepAlive(this);
   return rlu::ComGuard([&]() -> HRESULT {
     if (m_dependencies.updater.CountOfRlInstances() <= 1) return S_OK;
     bool updaterPending = false;

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "com/Handles.h"
+#include "coordination/LogonMutex.h"
 
 namespace rlu::service_manager_mutex {
 namespace {
@@ -25,7 +26,7 @@ class ExclusiveLock {
 
 void AddInstance(const char* name) noexcept {
   ExclusiveLock lock;
-  if (!g_mutex) g_mutex.reset(::CreateMutexA(nullptr, FALSE, name));
+  if (!g_mutex) g_mutex = CreateOrOpenLogonMutex(name);
   ++g_instances;
 }
 

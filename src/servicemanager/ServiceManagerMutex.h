@@ -11,7 +11,9 @@ namespace rlu::service_manager_mutex {
 constexpr const char* kName = "RLUpdate_ServiceManager_Mutex";
 
 // Counts one more instance; creates (or opens) the mutex of that name when the process has none
-// yet. A failure leaves no handle, and the next instance tries again.
+// yet, as a mutex of the logon (coordination/LogonMutex.h): one made first by an elevated
+// process is opened with the rights the commands need. A failure leaves no handle, and the next
+// instance tries again.
 void AddInstance(const char* name = kName) noexcept;
 // Counts one instance less; the last one closes the handle.
 void RemoveInstance() noexcept;

@@ -4,6 +4,7 @@
 
 #include "AgentVersion.h"
 #include "CChNotify.h"
+#include "ChannelDownload.h"
 #include "CInstallInfo.h"
 #include "CRLDAgent.h"
 #include "InstallInfoIds.h"
@@ -16,6 +17,13 @@
 
 namespace rld {
 namespace {
+
+// The dispids of _IChNotifyEvents: a channel's status, a channel's download complete.
+constexpr DISPID kStatusEvent = 1;
+constexpr DISPID kDownloadCompleteEvent = 2;
+// The status a channel gets instead of its download when its download folder is locked.
+constexpr long kFolderLockedCode = 15530;
+constexpr char kFolderLockedText[] = "Download folder locked by another process";
 
 void Trace(const std::string& text) { ::OutputDebugStringA(("RLDAgent: " + text + "\n").c_str()); }
 
@@ -146,6 +154,29 @@ void AgentServer::PlayStatus(const StatusChange& change, const CommandArguments&
 }
 
 void AgentServer::PlayEvent(const Step& step, const CommandArguments& args) {
+  // A channel's download completing: the marker is the agent's to write, and a channel whose
+  // download folder another process has locked is not downloaded at all.
+  if (step.dispid == kDownloadCompleteEvent && step.arguments.size() == 1 &&
+      !step.arguments[0].isLong) {
+    const std::string channel = FillPlaceholders(step.arguments[0].text, args);
+    if (CompleteChannelDownload(args, channel) == DownloadOutcome::kFolderLocked) {
+      Trace("the download folder of " + channel + " is locked by another process");
+      // In declaration order: channel, code, text.
+      rlu::VariantArray status;
+      status.reserve(3);
+      VARIANT& name = status.append();
+      name.bstrVal = rlu::BstrFromAnsi(channel).release();
+      name.vt = VT_BSTR;
+      VARIANT& code = status.append();
+      code.lVal = kFolderLockedCode;
+      code.vt = VT_I4;
+      VARIANT& text = status.append();
+      text.bstrVal = rlu::BstrFromAnsi(kFolderLockedText).release();
+      text.vt = VT_BSTR;
+      sources_.Fire(kStatusEvent, status.values());
+      return;
+    }
+  }
   // Cleared together however the firing ends.
   rlu::VariantArray event;
   event.reserve(step.arguments.size());

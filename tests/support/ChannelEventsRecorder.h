@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -73,11 +74,14 @@ class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDis
     received.push_back(detail);
     if (order) order->push_back(name);
     if (id == 6 && complete_) ::SetEvent(complete_);
+    if (onInvoke) onInvoke();
     return answer;
   }
 
   std::vector<std::string> calls;
   std::vector<Call> received;
+  // Runs after each event was recorded, as a client's handler would.
+  std::function<void()> onInvoke;
   // What Invoke answers.
   HRESULT answer = S_OK;
   // When set, every call appends `name` here.

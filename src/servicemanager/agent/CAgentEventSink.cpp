@@ -5,6 +5,7 @@
 #include <array>
 
 #include "com/ComGuard.h"
+#include "com/SrwLock.h"
 #include "com/Variant.h"
 
 namespace rlu {
@@ -110,16 +111,34 @@ HRESULT CAgentEventSink::queryExtraInterface(REFIID iid, void** out) noexcept {
   return S_OK;
 }
 
+void CAgentEventSink::Detach() noexcept {
+  // Waits for a handler being looked up on an RPC thread; one already held runs to its end on
+  // the reference it holds.
+  const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);
+  handler_ = nullptr;
+}
+
 HRESULT CAgentEventSink::EventTypeInfo(LCID locale, ITypeInfo** info) noexcept {
-  if (!eventInfo_ || eventInfoLocale_ != locale) {
-    ComPtr<ITypeInfo> loaded;
-    const HRESULT hr = binding_.LoadEventTypeInfo(locale, loaded.put());
-    if (FAILED(hr)) return hr;
-    if (!loaded) return E_FAIL;
+  {
+    const SrwLockGuard lock(lock_, SrwLockGuard::kShared);
+    if (eventInfo_ && eventInfoLocale_ == locale) {
+      *info = ComPtr<ITypeInfo>(eventInfo_).detach();
+      return S_OK;
+    }
+  }
+  // Loaded outside the lock; two threads loading at once both get a good one.
+  ComPtr<ITypeInfo> loaded;
+  const HRESULT hr = binding_.LoadEventTypeInfo(locale, loaded.put());
+  if (FAILED(hr)) return hr;
+  if (!loaded) return E_FAIL;
+  *info = ComPtr<ITypeInfo>(loaded).detach();
+  ComPtr<ITypeInfo> replaced;
+  {
+    const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);
+    replaced = std::move(eventInfo_);
     eventInfo_ = std::move(loaded);
     eventInfoLocale_ = locale;
   }
-  *info = ComPtr<ITypeInfo>(eventInfo_).detach();
   return S_OK;
 }
 
@@ -209,14 +228,22 @@ STDMETHODIMP CAgentEventSink::Invoke(DISPID id, REFIID, LCID locale, WORD, DISPP
       values[position] = converted[position].get();
     }
 
-    if (!handler_) return S_OK;
+    // The handler is held for the call: on another thread its owner may be going away, and
+    // one whose last reference has gone is not resurrected.
+    AgentEventHandler* handler = nullptr;
+    {
+      const SrwLockGuard lock(lock_, SrwLockGuard::kShared);
+      if (handler_ && handler_->TryHold()) handler = handler_;
+    }
+    if (!handler) return S_OK;
     // What the handler does with the event is its own affair; the agent learns only that it
     // arrived.
     if (id == kChannelStatus) {
-      handler_->OnAgentChannelStatus(values[0]->bstrVal, values[1]->lVal, values[2]->bstrVal);
+      handler->OnAgentChannelStatus(values[0]->bstrVal, values[1]->lVal, values[2]->bstrVal);
     } else {
-      handler_->OnAgentChannelDownloadComplete(values[0]->bstrVal);
+      handler->OnAgentChannelDownloadComplete(values[0]->bstrVal);
     }
+    handler->Unhold();
     return S_OK;
   });
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <oaidl.h>
+#include <windows.h>
 
 #include "com/ComObject.h"
 #include "com/ComPtr.h"
@@ -19,6 +20,10 @@ class AgentEventHandler {
   virtual void OnAgentChannelStatus(BSTR channel, long code, BSTR text) noexcept = 0;
   // Event 2: a channel's download is complete.
   virtual void OnAgentChannelDownloadComplete(BSTR channel) noexcept = 0;
+  // A reference on the handler for one event, false when the handler is already going away;
+  // Unhold gives it back.
+  virtual bool TryHold() noexcept = 0;
+  virtual void Unhold() noexcept = 0;
 
  protected:
   ~AgentEventHandler() = default;
@@ -35,8 +40,8 @@ class CAgentEventSink final : public ComObject<CAgentEventSink, IDispatch> {
   CAgentEventSink(const CAgentEventSink&) = delete;
   CAgentEventSink& operator=(const CAgentEventSink&) = delete;
 
-  // Events arriving afterwards reach no handler.
-  void Detach() noexcept { handler_ = nullptr; }
+  // Events arriving afterwards reach no handler. Safe against events arriving on other threads.
+  void Detach() noexcept;
 
   // IDispatch:
   STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override;
@@ -59,6 +64,8 @@ class CAgentEventSink final : public ComObject<CAgentEventSink, IDispatch> {
   // for: a registry walk per event would cost more than the event's own trip between processes.
   HRESULT EventTypeInfo(LCID locale, ITypeInfo** info) noexcept;
 
+  // Guards handler_ and the type information cache: events arrive on RPC threads at once.
+  mutable SRWLOCK lock_ = SRWLOCK_INIT;
   AgentEventHandler* handler_;
   AgentBinding& binding_;
   ComPtr<ITypeInfo> eventInfo_;

@@ -12,12 +12,14 @@ constexpr WORD kAgentTypeLibMinor = 0;
 
 class RegisteredAgent final : public AgentBinding {
  public:
+  // Both objects live in the agent's own process: only its local server is meant, never an
+  // in-process or remote registration of the same class.
   HRESULT CreateAgent(IRLDAgent** agent) noexcept override {
-    return ::CoCreateInstance(CLSID_RLDAgent, nullptr, CLSCTX_ALL, IID_IRLDAgent,
+    return ::CoCreateInstance(CLSID_RLDAgent, nullptr, CLSCTX_LOCAL_SERVER, IID_IRLDAgent,
                               reinterpret_cast<void**>(agent));
   }
   HRESULT CreateNotifySource(IChNotify** source) noexcept override {
-    return ::CoCreateInstance(CLSID_ChNotify, nullptr, CLSCTX_ALL, IID_IChNotify,
+    return ::CoCreateInstance(CLSID_ChNotify, nullptr, CLSCTX_LOCAL_SERVER, IID_IChNotify,
                               reinterpret_cast<void**>(source));
   }
   const CLSID& AgentClass() const noexcept override { return CLSID_RLDAgent; }

@@ -37,6 +37,9 @@ class FakeAgent final : public ComObject<FakeAgent, IRLDAgent> {
     int destroyed = 0;
     long expectedVersion = 0;
     std::string expectedFlavor;
+    // Called with the command's name while the command is on the stack, after it was recorded,
+    // as a client's code runs while a cross-process call waits for its answer.
+    std::function<void(const std::string&)> onCommand;
   };
 
   STDMETHODIMP AgentUpdateNow(long v, BSTR f, BSTR a, BSTR list, long mode) noexcept override {
@@ -69,6 +72,7 @@ class FakeAgent final : public ComObject<FakeAgent, IRLDAgent> {
     EXPECT_EQ(Narrow(flavor), shared_.expectedFlavor) << name;
     EXPECT_NE(appPath, nullptr) << name;
     shared_.commands.push_back(name + "(" + rest + ")");
+    if (shared_.onCommand) shared_.onCommand(name);
     const auto answer = shared_.answers.find(name);
     return answer == shared_.answers.end() ? S_OK : answer->second;
   }

@@ -1,7 +1,12 @@
 // Creation, initialisation, the services collection and the process's service-manager mutex.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
+
 #include "ServiceManagerFixture.h"
+#include "coordination/StatusObjectNames.h"
 #include "servicemanager/ServiceManagerMutex.h"
 
 namespace rlu::test {
@@ -163,6 +168,34 @@ TEST_F(LifecycleTest, ManagersShareOneMutexHandleThatTheLastCloses) {
   // Every manager and path calculator pairs its start of the store with a clean-up.
   EXPECT_EQ(store_.initialized, 4);
   EXPECT_EQ(store_.cleaned, 4);
+}
+
+TEST_F(LifecycleTest, MutexesMadeFirstWithTighterRightsStillServeTheCommands) {
+  // Made first by another owner whose descriptor grants waiting and releasing only, as an
+  // elevated installer's default rights leave a standard process of the same user. (Under Wine
+  // every process is an administrator, so the descriptor names no group it belongs to.)
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+      "O:SYD:(A;;0x00100001;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+  SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor, FALSE};
+  const UniqueHandle managerMutex(::CreateMutexA(&attributes, FALSE, managerMutex_.c_str()));
+  const UniqueHandle statusMutex(::CreateMutexA(&attributes, FALSE, statusMutex_.c_str()));
+  ::LocalFree(descriptor);
+  ASSERT_TRUE(managerMutex && statusMutex);
+  // Full access is refused to this process now.
+  EXPECT_EQ(UniqueHandle(::CreateMutexA(nullptr, FALSE, managerMutex_.c_str())).get(), nullptr);
+  EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  ComPtr<IServiceManager2> manager = Create();
+  const UniqueHandle status = OpenStatusMutex(statusMutex_.c_str());
+  for (const HANDLE handle : {service_manager_mutex::Handle(), status.get()}) {
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(::WaitForSingleObject(handle, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(::ReleaseMutex(handle));
+  }
+  // A command takes the one and reads the status under the other: nothing runs, so S_OK
+  // rather than 0x8004F103.
+  EXPECT_EQ(manager->CancelUpdates(), S_OK);
 }
 
 TEST_F(LifecycleTest, ApplicationStartClearsItsInformationNumber) {
