@@ -10,9 +10,9 @@
 namespace {
 
 template <typename T>
-constexpr bool kOwnsItsResources = std::has_virtual_destructor<T>::value &&
-                                   !std::is_copy_constructible<T>::value &&
-                                   !std::is_copy_assignable<T>::value;
+constexpr bool kOwnsItsResources =
+    std::has_virtual_destructor<T>::value && !std::is_copy_constructible<T>::value &&
+    !std::is_copy_assignable<T>::value;
 
 // The locks: a path, the locked flag, the file handle, delete-after-unlock; the list: the last
 // number, 128 lock slots (slot 0 unused), delete-after-unlock. Each after its vtable pointer.

@@ -15,13 +15,17 @@
 #include <windows.h>
 #endif
 
+// The type library's entry carries an identifier and a help string; C and C++ see no attributes.
+// clang-format off
 #ifdef __WIDL__
-typedef [uuid(5B0C9D3E-7A41-4F6B-9E12-C8D4A7F30E61),
-         helpstring("Brenik ServiceMgr result codes")]
+#define RLU_RESULT_ATTRIBUTES [uuid(5B0C9D3E-7A41-4F6B-9E12-C8D4A7F30E61), \
+                               helpstring("Brenik ServiceMgr result codes")]
 #else
-typedef
+#define RLU_RESULT_ATTRIBUTES
 #endif
-enum RLUServiceMgrResult {
+// clang-format on
+
+typedef RLU_RESULT_ATTRIBUTES enum RLUServiceMgrResult {
   // UpdateNow, ResetChannel: an update runs (update mode 1), or after update state 5 the agent
   // did not become idle within the wait.
   RLU_E_REFUSED_UPDATING = (HRESULT)0x8004F100,
@@ -44,5 +48,7 @@ enum RLUServiceMgrResult {
   // HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND).
   RLU_E_NO_CHANNEL_DOWNLOAD_DIR = (HRESULT)0x80070003
 } RLUServiceMgrResult;
+
+#undef RLU_RESULT_ATTRIBUTES
 
 #endif
