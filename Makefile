@@ -2,8 +2,9 @@
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 CMAKE_FLAGS ?=
+DIST    ?= dist
 
-.PHONY: all bootstrap configure build test demo bench clean
+.PHONY: all bootstrap configure build test demo bench clean release package
 
 all: build
 
@@ -34,3 +35,12 @@ clean:
 # Benchmarks print each result beside a floor measured in the same run.
 bench: build
 	WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)
+
+# What ships, in $(DIST): the DLL and rlsvc.exe that this build folder tests, stripped, each with
+# its debug information beside it (linked by debug link), the SDK and the installer's WiX source.
+# `make package` adds the Windows Installer package built from that source.
+release: build
+	packaging/make-dist $(BUILD) $(DIST)
+
+package: build
+	packaging/make-dist --package $(BUILD) $(DIST)

@@ -19,7 +19,7 @@ static_assert(RLUCHANNEL_TIME_TEXT_SIZE == ChannelStore::kTimeTextSize);
 class ChannelStoreLibrary final : public ChannelStore {
  public:
   // Without our own folder the bare name would go through the search path: no library then.
-  ChannelStoreLibrary() : library_(LibraryBeside(ThisModuleFolder())) {
+  ChannelStoreLibrary() : library_(LibraryBeside(ThisModuleFolderW())) {
     library_.Bind(initialize_, "CHANNEL_Initialize");
     library_.Bind(clean_, "CHANNEL_Clean");
     library_.Bind(useProfile_, "SetUseWindowsProfileFunctions");
@@ -91,8 +91,8 @@ class ChannelStoreLibrary final : public ChannelStore {
   bool boolString(const char* text) override { return boolString_ && boolString_(text) != 0; }
 
  private:
-  static std::string LibraryBeside(const std::string& folder) {
-    return folder.empty() ? std::string() : folder + "RLUChannel.dll";
+  static std::wstring LibraryBeside(const std::wstring& folder) {
+    return folder.empty() ? std::wstring() : folder + L"RLUChannel.dll";
   }
   static int clearAndFail(char* buffer, unsigned size) {
     if (buffer && size) buffer[0] = '\0';

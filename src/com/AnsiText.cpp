@@ -9,7 +9,14 @@
 namespace rlu {
 namespace {
 
-// The text in the thread's code page, when that code page can carry it exactly. Windows maps
+// Every ANSI text of the system ends in a file, registry or channel store call, and those decode
+// it with the process's ANSI code page, whatever the calling thread's locale says. Converting
+// with the same code page keeps a text the same text for its whole trip; a text that code page
+// cannot carry is refused like any other (a thread set to Japanese in a Western process gets
+// E_INVALIDARG for "日本", not a folder that reads back as "“ú–{").
+constexpr UINT kTextCodePage = CP_ACP;
+
+// The text in the process's code page, when that code page can carry it exactly. Windows maps
 // what it cannot carry to a best-fit look-alike or the default character without failing, and
 // the flags that forbid this are refused for some code pages (UTF-8 among them); a round trip
 // catches every such loss the same way in every code page.
@@ -25,17 +32,17 @@ bool ExactAnsi(const wchar_t* text, size_t length, std::string* out) {
   }
   const int wideLength = static_cast<int>(length);
   const int needed =
-      ::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
+      ::WideCharToMultiByte(kTextCodePage, 0, text, wideLength, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return false;
   out->assign(static_cast<size_t>(needed), '\0');
-  if (::WideCharToMultiByte(CP_THREAD_ACP, 0, text, wideLength, out->data(), needed, nullptr,
+  if (::WideCharToMultiByte(kTextCodePage, 0, text, wideLength, out->data(), needed, nullptr,
                             nullptr) != needed) {
     return false;
   }
-  const int back = ::MultiByteToWideChar(CP_THREAD_ACP, 0, out->data(), needed, nullptr, 0);
+  const int back = ::MultiByteToWideChar(kTextCodePage, 0, out->data(), needed, nullptr, 0);
   if (back != wideLength) return false;
   std::wstring again(length, L'\0');
-  ::MultiByteToWideChar(CP_THREAD_ACP, 0, out->data(), needed, again.data(), back);
+  ::MultiByteToWideChar(kTextCodePage, 0, out->data(), needed, again.data(), back);
   return std::wmemcmp(again.data(), text, length) == 0;
 }
 
@@ -63,11 +70,11 @@ Bstr BstrFromAnsi(const char* text) {
     std::copy(text, text + length, ascii.get());
     return ascii;
   }
-  const int wide = ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, nullptr, 0);
+  const int wide = ::MultiByteToWideChar(kTextCodePage, 0, text, length, nullptr, 0);
   if (wide <= 0) return Bstr(L"");
   Bstr result = Bstr::Attach(::SysAllocStringLen(nullptr, static_cast<UINT>(wide)));
   if (result.null()) throw std::bad_alloc();
-  ::MultiByteToWideChar(CP_THREAD_ACP, 0, text, length, result.get(), wide);
+  ::MultiByteToWideChar(kTextCodePage, 0, text, length, result.get(), wide);
   return result;
 }
 

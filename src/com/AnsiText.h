@@ -1,5 +1,7 @@
-// Conversion between BSTRs and the 8-bit text the system works with, always in the thread's
-// ANSI code page. A null BSTR and a null text map onto each other.
+// Conversion between BSTRs and the 8-bit text the system works with, always in the process's
+// ANSI code page: the one the file, registry and channel store calls read that text with, so a
+// thread whose locale was changed cannot store one text and read back another. A null BSTR and
+// a null text map onto each other.
 #pragma once
 
 #include <windows.h>

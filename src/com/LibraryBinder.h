@@ -23,6 +23,8 @@ class LibraryBinder {
   LibraryBinder() noexcept = default;
   // Loads the library and what it needs from beside it. An empty path loads nothing: a bare name
   // would go through the search path.
+  explicit LibraryBinder(const std::wstring& path) noexcept;
+  // The same for a path in the process's ANSI code page.
   explicit LibraryBinder(const std::string& path) noexcept;
 
   bool loaded() const noexcept { return library_.valid(); }

@@ -1,21 +1,32 @@
 #include "com/ModulePath.h"
 
+#include "com/AnsiText.h"
+
 namespace rlu {
+namespace {
+
+std::string ExactAnsiOrEmpty(const std::wstring& text) {
+  return IsAnsiRepresentable(text.data(), text.size())
+             ? AnsiFromWide(text.data(), text.size()).str()
+             : std::string();
+}
+
+}  // namespace
 
 HMODULE ThisModule() noexcept {
   HMODULE module = nullptr;
-  ::GetModuleHandleExA(
+  ::GetModuleHandleExW(
       GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<LPCSTR>(&ThisModule), &module);
+      reinterpret_cast<LPCWSTR>(&ThisModule), &module);
   return module;
 }
 
-std::string ThisModulePath() {
-  std::string path(MAX_PATH, '\0');
+std::wstring ThisModulePathW() {
+  std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
-        ::GetModuleFileNameA(ThisModule(), path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return std::string();
+        ::GetModuleFileNameW(ThisModule(), path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) return std::wstring();
     if (length < path.size()) {
       path.resize(length);
       return path;
@@ -24,12 +35,15 @@ std::string ThisModulePath() {
   }
 }
 
-std::string ThisModuleFolder() {
-  std::string path = ThisModulePath();
-  const size_t slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return std::string();
+std::wstring ThisModuleFolderW() {
+  std::wstring path = ThisModulePathW();
+  const size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return std::wstring();
   path.resize(slash + 1);
   return path;
 }
+
+std::string ThisModulePath() { return ExactAnsiOrEmpty(ThisModulePathW()); }
+std::string ThisModuleFolder() { return ExactAnsiOrEmpty(ThisModuleFolderW()); }
 
 }  // namespace rlu

@@ -1,4 +1,4 @@
-// The one failure of a conversion to ANSI: the text has no exact form in the thread's code page.
+// The one failure of a conversion to ANSI: the text has no exact form in the process's code page.
 #pragma once
 
 #include <exception>

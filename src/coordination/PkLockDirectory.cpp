@@ -5,6 +5,7 @@
 
 #include "com/Handles.h"
 #include "coordination/PkLockDirectoryFile.h"
+#include "paths/PathText.h"
 
 const char* const PkLockDirectory::LockFileName = ".RLLock.lck";
 const char* const PkLockDirectory::LockFileMessage = "Ravenledge Lock File - Do Not Delete!\n\n";
@@ -43,7 +44,7 @@ int PkLockDirectory::SetLockDirectory(const char* directory) {
   // An empty directory would put the lock file at the root of the current drive.
   if (directory == nullptr || *directory == '\0') return 0;
   const size_t length = std::strlen(directory);
-  const bool hasSeparator = directory[length - 1] == '\\';
+  const bool hasSeparator = rlu::EndsWithBackslash(directory);
   const size_t pathLength = length + (hasSeparator ? 0 : 1) + std::strlen(LockFileName);
   // Windows' ANSI file calls take at most MAX_PATH bytes; a cut path would lock another file.
   if (pathLength >= MAX_PATH) return 0;

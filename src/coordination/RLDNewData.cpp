@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "paths/PathText.h"
+
 namespace rlu {
 namespace {
 
@@ -12,7 +14,7 @@ namespace {
 // its parent.
 bool IsPlainFileName(const char* name) noexcept {
   if (name[std::strspn(name, ". ")] == '\0') return false;
-  return std::strpbrk(name, "\\/:") == nullptr;
+  return *rlu::FindCharacter(name, "\\/:") == '\0';
 }
 
 }  // namespace
@@ -20,7 +22,7 @@ bool IsPlainFileName(const char* name) noexcept {
 RLDNewData::RLDNewData(const char* folder) noexcept : directory_{}, fileName_{}, path_{} {
   if (folder != nullptr && *folder != '\0') {
     const size_t length = std::strlen(folder);
-    const bool hasSeparator = folder[length - 1] == '\\';
+    const bool hasSeparator = rlu::EndsWithBackslash(folder);
     // A folder too long for a path names no marker rather than a cut one.
     if (length + (hasSeparator ? 0 : 1) < MAX_PATH) {
       std::memcpy(directory_, folder, length);

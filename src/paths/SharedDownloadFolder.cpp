@@ -1,7 +1,7 @@
 #include "paths/SharedDownloadFolder.h"
 
-#include <cctype>
 #include <cstring>
+#include <cwchar>
 
 #include "paths/PathText.h"
 
@@ -12,22 +12,17 @@ namespace {
 constexpr std::size_t kChannelUpdateTail = sizeof("\\.update\\") - 1;
 
 // Checks the parts from `rest` on, separated by single backslashes; a last backslash may end
-// them. `required` parts must come before that end (the server and share of a UNC root).
-// The caller has made sure that `rest` fits a path buffer.
-bool PlainParts(const char* rest, int required) noexcept {
-  char part[kPathBufferSize];
-  std::size_t partLength = 0;
-  for (const char* c = rest;; ++c) {
-    if (*c != '\\' && *c != '\0') {
-      part[partLength++] = *c;
-      continue;
-    }
-    if (partLength == 0) return *c == '\0' && required <= 0 && c[-1] == '\\';
-    part[partLength] = '\0';
-    if (!IsPlainPathComponent(part)) return false;
+// them. `required` parts must come (the server and share of a UNC root, and a folder below the
+// root: a drive or share root itself is every installation's top folder, no download folder).
+bool PlainParts(const wchar_t* rest, int required) noexcept {
+  for (;;) {
+    const wchar_t* end = rest;
+    while (*end && *end != L'\\') ++end;
+    if (end == rest) return *rest == L'\0' && required <= 0 && rest[-1] == L'\\';
+    if (!IsPlainPathComponent(rest, static_cast<std::size_t>(end - rest))) return false;
     --required;
-    partLength = 0;
-    if (*c == '\0') return required <= 0;
+    if (*end == L'\0') return required <= 0;
+    rest = end + 1;
   }
 }
 
@@ -36,12 +31,21 @@ bool PlainParts(const char* rest, int required) noexcept {
 bool IsSharedDownloadFolder(const char* folder, std::size_t longestChannel) noexcept {
   if (!folder) return false;
   const std::size_t length = std::strlen(folder);
-  const bool endsInBackslash = length > 0 && folder[length - 1] == '\\';
-  const std::size_t base = length + (endsInBackslash ? 0 : 1);
+  if (length == 0 || length >= kPathBufferSize) return false;
+  const std::size_t base = length + (EndsWithBackslash(folder) ? 0 : 1);
   if (base + longestChannel + kChannelUpdateTail > kPathBufferSize - 1) return false;
-  const bool drive = std::isalpha(static_cast<unsigned char>(folder[0])) && folder[1] == ':';
-  if (drive && folder[2] == '\\') return folder[3] == '\0' || PlainParts(folder + 3, 1);
-  if (folder[0] == '\\' && folder[1] == '\\') return PlainParts(folder + 2, 2);
+  // Checked on the characters the file calls will read: under a double-byte code page a byte
+  // 0x5C may be the second half of a character, not a backslash.
+  wchar_t wide[kPathBufferSize];
+  const int wideLength = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, folder,
+                                               static_cast<int>(length), wide, kPathBufferSize - 1);
+  if (wideLength <= 0) return false;
+  wide[wideLength] = L'\0';
+  const bool drive =
+      ((wide[0] >= L'A' && wide[0] <= L'Z') || (wide[0] >= L'a' && wide[0] <= L'z')) &&
+      wide[1] == L':';
+  if (drive && wide[2] == L'\\') return PlainParts(wide + 3, 1);
+  if (wide[0] == L'\\' && wide[1] == L'\\') return PlainParts(wide + 2, 3);
   return false;
 }
 

@@ -7,6 +7,8 @@
 #include "config/ConfigStore.h"
 #include "config/RootKind.h"
 #include "paths/DownloadBaseDirStrategy.h"
+#include "paths/PathText.h"
+#include "paths/SharedDownloadFolder.h"
 
 namespace rlu {
 namespace {
@@ -104,7 +106,7 @@ const char* VerFlavorPaths::LookUpDataPath(std::uint32_t version, const char* fl
     }
   }
   if (node->GetString("Path", &value) != NodeOk) return nullptr;
-  const char* lastBackslash = std::strrchr(value, '\\');
+  const char* lastBackslash = LastBackslash(value);
   // "\prog.exe" would make the drive's root the data folder: that is no product folder.
   if (!lastBackslash || lastBackslash == value) return nullptr;
   const std::size_t length = static_cast<std::size_t>(lastBackslash - value);
@@ -162,9 +164,12 @@ const char* VerFlavorPaths::GetSharedDownloadBaseDir() noexcept {
   sharedDownloadBase_[0] = '\0';
   const int answer = store_.isDownloadShared(channelFile_, nullptr, sharedDownloadBase_,
                                              sizeof(sharedDownloadBase_));
-  // An empty folder is no shared folder, and an unterminated one is no text at all.
+  // An empty folder is no shared folder, and an unterminated one is no text at all. A stored
+  // folder passes the rule of one set through the interface, or the product works as if none
+  // were stored: a relative one ("..\..\x") would be a different folder in each process, a
+  // drive root would put channel folders beside the system's own.
   if (answer != 1 || !TerminatedText(sharedDownloadBase_, sizeof(sharedDownloadBase_)) ||
-      !sharedDownloadBase_[0]) {
+      !IsSharedDownloadFolder(sharedDownloadBase_, 0)) {
     sharedDownloadBase_[0] = '\0';
     return nullptr;
   }

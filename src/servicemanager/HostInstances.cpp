@@ -6,6 +6,7 @@
 
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
+#include "paths/PathText.h"
 #include "servicemanager/CServiceManager.h"
 
 namespace {
@@ -75,7 +76,7 @@ STDMETHODIMP CServiceManager::IsInstallPendingForCommonFiles(BSTR channelName,
 HRESULT CServiceManager::CheckUpdaterInstallPending(BSTR channelName, bool* pending) {
   *pending = false;
   const std::string folder = m_appPathA;
-  const std::string base = folder.empty() || folder.back() != '\\' ? folder + "\\" : folder;
+  const std::string base = rlu::EndsWithBackslash(folder.c_str()) ? folder : folder + "\\";
   std::string host = base + "rlw.exe";
   if (!IsFile(host)) host = base + "rlw32.exe";
   long major = -1;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "services/ServiceAttributes.h"
@@ -52,6 +53,21 @@ class EmptyUnlessLoaded {
   bool loaded_ = false;
 };
 
+// The result of a guide channel named like one of the channel file's own sections: a failed
+// channel, for which nothing is written. Its settings would land in that section, and
+// "BackgroundEnabled" of "ChannelInfo" is the product-wide setting.
+constexpr long kReservedChannelName = ERROR_INVALID_NAME;
+
+bool IsStoreSectionName(CDOMElement& element) {
+  const Bstr name = service::Attribute(element, service::kName);
+  if (name.null()) return false;
+  for (const char* section :
+       {channel_file::kChannelInfoSection, channel_file::kChannelListSection}) {
+    if (_wcsicmp(name.get(), WideFromAnsi(section).c_str()) == 0) return true;
+  }
+  return false;
+}
+
 long SyncEveryService(ServicesState& state, const ServicesDependencies& dependencies,
                       const std::string& hostingProvider) {
   ServiceSync sync(state, dependencies, hostingProvider);
@@ -61,7 +77,7 @@ long SyncEveryService(ServicesState& state, const ServicesDependencies& dependen
     const std::unique_ptr<CDOMElement> element =
         service::ElementAt(*state.m_serviceList, static_cast<long>(index));
     if (!element) continue;
-    result = sync.Run(*element);
+    result = IsStoreSectionName(*element) ? kReservedChannelName : sync.Run(*element);
     if (result < 0) return result;
   }
   return result;

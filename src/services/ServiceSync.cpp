@@ -9,6 +9,7 @@
 
 #include "channelstore/ChannelFileLayout.h"
 #include "com/AnsiText.h"
+#include "paths/PathText.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceGuideLoader.h"
 
@@ -304,7 +305,9 @@ void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) 
   }
   // A description relative to a folder that cannot be named would be read relative to wherever
   // its reader stands: there is no usable description then.
-  if ((code == 0 || code == 1) && path.empty()) {
+  // So would one that climbs out of its folder ("..\\..\\x.htm").
+  if ((code == 0 || code == 1) &&
+      (path.empty() || (!url.text.empty() && !IsNameInsideFolder(url.text.c_str())))) {
     element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
     return;
   }

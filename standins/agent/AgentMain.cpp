@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   switch (options.action) {
     case Options::Action::Register: {
       ComApartment apartment;
-      return Report(rld::RegisterAgent(rlu::ThisModulePath()), "registration");
+      return Report(rld::RegisterAgent(rlu::ThisModulePathW()), "registration");
     }
     case Options::Action::Unregister: {
       ComApartment apartment;

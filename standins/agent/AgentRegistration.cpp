@@ -57,7 +57,7 @@ std::wstring GuidText(REFGUID guid) {
   return text;
 }
 
-HRESULT RunScripts(const std::string& exePath, rlu::ScriptMode mode) {
+HRESULT RunScripts(const std::wstring& exePath, rlu::ScriptMode mode) {
   HRESULT first = S_OK;
   for (const AgentClass& agentClass : kClasses) {
     const HRESULT hr = rlu::RunRegistryScript(kScript, mode,
@@ -65,7 +65,7 @@ HRESULT RunScripts(const std::string& exePath, rlu::ScriptMode mode) {
                                                {"NAME", rlu::WideFromAnsi(agentClass.name)},
                                                {"CLSID", GuidText(*agentClass.clsid)},
                                                {"LIBID", GuidText(LIBID_RLDAGENT2003Lib)},
-                                               {"MODULE", rlu::WideFromAnsi(exePath)}});
+                                               {"MODULE", exePath}});
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
     if (FAILED(hr) && mode == rlu::ScriptMode::Register) return hr;
   }
@@ -77,12 +77,12 @@ HRESULT RunScripts(const std::string& exePath, rlu::ScriptMode mode) {
 const char kAgentProgId[] = "RLDAgent2003.RLDAgent";
 const char kNotifyProgId[] = "RLDAgent2003.ChNotify";
 
-HRESULT RegisterAgent(const std::string& exePath) {
+HRESULT RegisterAgent(const std::wstring& exePath) {
   return rlu::ComGuard([&] {
     HRESULT hr = RunScripts(exePath, rlu::ScriptMode::Register);
     if (FAILED(hr)) return hr;
     // Registering the library also makes COM marshal the agent's interfaces between processes.
-    const rlu::Bstr path = rlu::BstrFromAnsi(exePath);
+    const rlu::Bstr path(exePath.c_str());
     rlu::ComPtr<ITypeLib> library;
     hr = ::LoadTypeLibEx(path.get(), REGKIND_NONE, library.put());
     if (FAILED(hr)) return hr;
@@ -92,7 +92,7 @@ HRESULT RegisterAgent(const std::string& exePath) {
 
 HRESULT UnregisterAgent() {
   return rlu::ComGuard([&] {
-    HRESULT first = RunScripts("", rlu::ScriptMode::Unregister);
+    HRESULT first = RunScripts(std::wstring(), rlu::ScriptMode::Unregister);
     // A library that is not registered is no error: there is nothing left to remove.
     rlu::Bstr registered;
     if (SUCCEEDED(::QueryPathOfRegTypeLib(LIBID_RLDAGENT2003Lib, 1, 0, LOCALE_NEUTRAL,

@@ -12,7 +12,8 @@ namespace rld {
 extern const char kAgentProgId[];
 extern const char kNotifyProgId[];
 
-HRESULT RegisterAgent(const std::string& exePath);
+// `exePath` is wide: the program may sit in a folder the ANSI code page cannot name.
+HRESULT RegisterAgent(const std::wstring& exePath);
 // Removes what it can; the first error is returned.
 HRESULT UnregisterAgent();
 

@@ -6,6 +6,7 @@
 #include "IniDocument.h"
 #include "ReservedSections.h"
 #include "channelstore/RLUChannelExports.h"
+#include "paths/PathText.h"
 
 namespace rlu::channel {
 namespace {
@@ -14,12 +15,17 @@ int CheckName(const char* name, size_t maxLength) {
   if (!name || !*name) return kChannelInvalidArgument;
   const std::string_view text(name);
   if (text.size() > maxLength) return kChannelTooLong;
-  if (text.find_first_of("]=\r\n") != std::string_view::npos) return kChannelInvalidArgument;
+  // By character: under a double-byte code page "]" may be the second byte of a character
+  // (0x83 0x5D), which ends no section name.
+  if (*rlu::FindCharacter(name, "]=\r\n")) return kChannelInvalidArgument;
   if (IsProfileSpace(text.front()) || IsProfileSpace(text.back())) return kChannelInvalidArgument;
   return kChannelOk;
 }
 
-bool HoldsReservedMark(const char* name) { return std::strchr(name, kReservedMark) != nullptr; }
+bool HoldsReservedMark(const char* name) {
+  const char mark[] = {kReservedMark, '\0'};
+  return *rlu::FindCharacter(name, mark) != '\0';
+}
 
 }  // namespace
 

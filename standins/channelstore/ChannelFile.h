@@ -1,20 +1,21 @@
-// One channel file as this process uses it: its writer lock shared with every other process,
-// its change counter, the copy last read, which serves reads while the file is unchanged, and
-// the transaction of the thread that holds the file for a series of changes.
+// One channel file as this process uses it: its writer lock and change count shared with every
+// other process (ChannelLockFile), the copy last read, which serves reads while the file is
+// unchanged, and the transactions of the threads that hold the file for a series of changes.
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
-#include "ChangeCounter.h"
 #include "ChannelFilePath.h"
 #include "ChannelFileReader.h"
-#include "ChannelObjectNames.h"
+#include "ChannelLockFile.h"
 #include "IniDocument.h"
 #include "com/Handles.h"
 
@@ -37,9 +38,12 @@ class ChannelFile {
   // Answers whether it changed the document; the file is written only then.
   using Change = std::function<bool(IniDocument&)>;
 
-  // Longest a transaction keeps the writer lock. Other writers wait longer than this for it, so
-  // a transaction never makes them fail; one that runs longer loses its changes instead.
-  static constexpr ULONGLONG kTransactionLimitMs = 5000;
+  // Longest a transaction keeps the writer lock, unless the environment variable
+  // RLUCHANNEL_TRANSACTION_LIMIT_MS says otherwise (read at each begin). Other writers wait
+  // longer than this for the lock, so a transaction never makes them fail; one that runs
+  // longer loses its changes instead.
+  static constexpr ULONGLONG kDefaultTransactionLimitMs = 5000;
+  static ULONGLONG TransactionLimitMs();
 
   // `earlier`: this file as an earlier ChannelFile of this process last read it. Its parse is
   // taken over when the file still holds the same text; nothing else of it is trusted.
@@ -52,43 +56,57 @@ class ChannelFile {
   const ChannelFilePath& path() const noexcept { return path_; }
   // The copy last read or written, if any.
   std::shared_ptr<const ChannelSnapshot> lastCopy() const;
-  bool global() const noexcept { return global_; }
+  // True while a living thread has a transaction open on the file.
+  bool hasOpenTransactions();
 
   // The file as it is now (inside the calling thread's transaction: as the transaction has
-  // made it): kChannelOk, kChannelFileError, kChannelBusy or kChannelInternalError.
+  // made it): kChannelOk, kChannelFileError or kChannelBusy.
   int read(std::shared_ptr<const IniDocument>* out);
   // Applies `change` to the file as it is under the writer lock, so writers in other processes
   // lose nothing, and replaces the file atomically. Inside the calling thread's transaction the
   // change goes to the transaction's copy.
   int update(const Change& change);
-  // The same for one key, written by Windows' own profile functions (a null value deletes).
+  // The same for one key, written by Windows' own profile functions (a null value deletes):
+  // into a copy of the file, which then replaces it as any other write does.
   int updateWithProfileFunctions(const std::string& section, const std::string& key,
                                  const char* value);
 
-  // A transaction: the calling thread holds the writer lock from begin to end, its reads and
-  // writes go to one copy, and the end replaces the file once (or, on `commit` false, leaves it
-  // as it was). Transactions nest; the file is written at the outermost end.
+  // A transaction: from begin to end the transaction holds the writer lock, the calling
+  // thread's reads and writes go to one copy, and the end replaces the file once (or, on
+  // `commit` false, leaves it as it was). Transactions nest; the file is written at the
+  // outermost end. The lock is the transaction's, not the thread's: a lease that runs out after
+  // the limit whether or not the holder calls again, given up by a timer of its own and broken
+  // by any writer of this process that finds it overdue or its thread gone.
   int begin();
   int end(bool commit);
 
  private:
   struct Transaction;
+  class SingleWrite;
 
-  ChannelFile(ChannelFilePath path, ChannelObjects objects,
-              std::shared_ptr<const ChannelSnapshot> earlier);
+  ChannelLockFile* lockFile();
+  // The calling thread's open transaction, or null.
+  std::shared_ptr<Transaction> ownTransaction();
+  // kChannelOk when the transaction's holder may go on, else kChannelBusy (and the lease is
+  // given up if it just ran out).
+  int usable(Transaction& transaction);
+  // Takes the writer lock for `transaction` (null: a single write) within `waitMs`: after this
+  // process's holder, then from other processes. Tidies after a writer that died writing, and
+  // makes sure the identity this file was opened under is still the file's.
+  int acquire(Transaction* transaction, ULONGLONG waitMs);
+  void release(Transaction* transaction);
+  // Under stateMutex_: gives up leases that ran out and transactions whose thread ended.
+  void expireOverdueLocked();
+  void expireLocked(Transaction& transaction);
+  void armLease(ULONGLONG deadline);
+  static void CALLBACK OnLeaseEnd(PTP_CALLBACK_INSTANCE, void* self, PTP_TIMER);
 
-  bool inTransaction() const noexcept { return owner_.load() == ::GetCurrentThreadId(); }
-  // kChannelOk when the caller may use the open transaction, else why not.
-  int usableTransaction();
-  // Takes the writer lock for a write: tidies after a writer that died holding it, and makes
-  // sure the identity this file was opened under is still the file's.
-  int lockForWriting(std::unique_ptr<MutexGuard>* guard);
   bool identityStale() const;
-  // The file as it is; the cached copy when the counter and stamp show it current.
-  ReadStatus current(std::shared_ptr<const ChannelSnapshot>* out) const;
-  bool currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot) const;
+  // The file as it is; the cached copy when the count and stamp show it current.
+  ReadStatus current(std::shared_ptr<const ChannelSnapshot>* out);
+  bool currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot);
   // Reads the file afresh.
-  ReadStatus load(std::shared_ptr<const ChannelSnapshot>* out) const;
+  ReadStatus load(std::shared_ptr<const ChannelSnapshot>* out);
   // Replaces the file by `document`; the caller holds the writer lock.
   int write(IniDocument document, bool existed);
   std::shared_ptr<const ChannelSnapshot> cached() const;
@@ -98,17 +116,25 @@ class ChannelFile {
   // The identity is the file's: it was resolved from the existing file, or checked once the
   // file came to exist.
   mutable std::atomic<bool> confirmed_;
-  bool global_ = false;
-  UniqueHandle writerLock_;
-  ChangeCounter changes_;
+
+  // Opened when first needed, so reading a file that does not exist makes no lock file.
+  std::mutex lockFileMutex_;
+  std::unique_ptr<ChannelLockFile> lockFile_;
+  std::atomic<ChannelLockFile*> openLockFile_{nullptr};
+
   mutable std::mutex cacheMutex_;
   std::shared_ptr<const ChannelSnapshot> cached_;
   // Until the first read: the copy of an earlier ChannelFile, whose parse a read may reuse.
   mutable std::shared_ptr<const ChannelSnapshot> earlier_;
-  // The thread whose transaction is open, 0 for none. Only that thread sets it or reads
-  // transaction_, so a thread that finds its own id there may use the transaction freely.
-  std::atomic<DWORD> owner_{0};
-  std::unique_ptr<Transaction> transaction_;
+
+  // Who holds the writer lock in this process, and the open transactions by thread.
+  std::mutex stateMutex_;
+  std::condition_variable released_;
+  bool held_ = false;
+  Transaction* heldBy_ = nullptr;
+  std::unordered_map<DWORD, std::shared_ptr<Transaction>> transactions_;
+  std::atomic<int> openTransactions_{0};
+  PTP_TIMER leaseTimer_ = nullptr;
 };
 
 }  // namespace rlu::channel

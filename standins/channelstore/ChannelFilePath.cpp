@@ -83,12 +83,12 @@ int ChannelFilePath::Resolve(const char* file, ChannelFilePath* out) {
   } else {
     path.extended_ = L"\\\\?\\" + wide;
   }
-  path.temporary_ = path.extended_ + L".rlu-tmp";
 
   const size_t slash = path.extended_.find_last_of(L'\\');
   if (slash == std::wstring::npos || slash + 1 == path.extended_.size()) {
     // A folder's path: no channel file, and every call on it fails at the file itself.
     path.identity_ = "path:" + FoldedUtf8(path.extended_);
+    // No lock file: every write to it fails at the file.
     *out = std::move(path);
     return kChannelOk;
   }
@@ -97,6 +97,9 @@ int ChannelFilePath::Resolve(const char* file, ChannelFilePath* out) {
   path.named_ = LongName(path.extended_, given, &name);
   if (!path.named_) name = given;
   path.identity_ = FolderIdentity(path.extended_.substr(0, slash + 1)) + "\\" + FoldedUtf8(name);
+  std::wstring folded = name;
+  ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+  path.lockFile_ = path.extended_.substr(0, slash + 1) + folded + L".rlu-lock";
   *out = std::move(path);
   return kChannelOk;
 }

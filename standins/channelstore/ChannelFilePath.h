@@ -23,8 +23,9 @@ class ChannelFilePath {
 
   const std::string& full() const noexcept { return full_; }
   const std::wstring& extended() const noexcept { return extended_; }
-  // Written in full before it replaces the file.
-  const std::wstring& temporary() const noexcept { return temporary_; }
+  // The file beside it whose lock and shared count every writer of the file meets: named after
+  // the identity's name, so every spelling of the name finds the same one.
+  const std::wstring& lockFile() const noexcept { return lockFile_; }
   // Equal for every spelling of the same file.
   const std::string& identity() const noexcept { return identity_; }
   // True when the file existed when it was resolved, so the identity carries its long name.
@@ -33,7 +34,7 @@ class ChannelFilePath {
  private:
   std::string full_;
   std::wstring extended_;
-  std::wstring temporary_;
+  std::wstring lockFile_;
   std::string identity_;
   bool named_ = false;
 };

@@ -13,6 +13,9 @@ namespace {
 // The service manager passes one or two spellings; a process that passes ever new ones only
 // starts again from nothing now and then.
 constexpr size_t kMaxRememberedSpellings = 64;
+// What is kept of the files let go: their texts up to this many bytes in all, each with its
+// parse (about four times the text). A larger file is read and parsed again when opened again.
+constexpr size_t kMaxKeptTextBytes = 1u << 20;
 
 // Every store call looks its spelling up: without making a string of it.
 struct SpellingHash {
@@ -33,8 +36,10 @@ struct Registry {
 };
 
 Registry& TheRegistry() {
-  static Registry registry;
-  return registry;
+  // Never destroyed: at the process's end its files' timers and locks go with the process, and
+  // no destructor runs while other threads may still be calling.
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 bool IsAbsolute(const char* file) {
@@ -84,12 +89,21 @@ void ChannelFileRegistry::Clear() {
   std::lock_guard<std::mutex> lock(registry.mutex);
   // Only the files of this clean-up are kept, so what is held stays bounded.
   registry.letGo.clear();
-  for (const auto& [identity, file] : registry.files) {
-    if (std::shared_ptr<const ChannelSnapshot> copy = file->lastCopy())
-      registry.letGo.emplace(identity, std::move(copy));
+  size_t keptBytes = 0;
+  for (auto file = registry.files.begin(); file != registry.files.end();) {
+    // A transaction still open keeps its file, lock and copy: it goes on to its own end.
+    if (file->second->hasOpenTransactions()) {
+      ++file;
+      continue;
+    }
+    if (std::shared_ptr<const ChannelSnapshot> copy = file->second->lastCopy();
+        copy && keptBytes + copy->text.size() <= kMaxKeptTextBytes) {
+      keptBytes += copy->text.size();
+      registry.letGo.emplace(file->first, std::move(copy));
+    }
+    file = registry.files.erase(file);
   }
   registry.spellings.clear();
-  registry.files.clear();
 }
 
 }  // namespace rlu::channel

@@ -16,8 +16,9 @@ class ChannelFileRegistry {
   // kChannelOk with the file, or the refusal of the path. `resolveAgain` ignores what is
   // remembered of the spelling (after kChannelIdentityChanged).
   static int Open(const char* file, std::shared_ptr<ChannelFile>* out, bool resolveAgain = false);
-  // Lets every file go (calls under way keep theirs until they end); only the text and parse
-  // each last held are kept, for a read of the same file to reuse while its text is unchanged.
+  // Lets every file go (calls under way keep theirs until they end) but those with a transaction
+  // open; only the text and parse each last held are kept, up to a cap, for a read of the same
+  // file to reuse while its text is unchanged.
   static void Clear();
 };
 

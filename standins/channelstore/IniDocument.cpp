@@ -9,6 +9,11 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Sections up to this many lines are walked; longer ones keep an index of their keys, so a
+// lookup or an append costs the same at any size without every channel's section paying for a
+// map of its twenty keys.
+constexpr size_t kIndexedSectionLines = 32;
+
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsProfileSpace(text.back())) text.remove_suffix(1);
@@ -129,12 +134,14 @@ IniDocument IniDocument::Parse(std::string_view text) {
     } else {
       entry.raw = std::string(line);
     }
+    if (entry.isEntry) sections.back().lastEntry = sections.back().lines.size();
     sections.back().lines.push_back(std::move(entry));
   }
   document.index_ = std::make_shared<Index>(std::move(index));
   document.sections_.reserve(sections.size());
   for (Section& section : sections) {
-    document.sections_.push_back(std::make_shared<const Section>(std::move(section)));
+    section.rebuildIndex();
+    document.sections_.push_back(std::make_shared<Section>(std::move(section)));
   }
   return document;
 }
@@ -150,6 +157,7 @@ std::string IniDocument::Serialize() const {
       text += "]\r\n";
     }
     for (const Line& line : section->lines) {
+      if (line.erased) continue;
       if (!line.isEntry) {
         text += line.raw;
       } else {
@@ -176,6 +184,50 @@ const IniDocument::Section* IniDocument::findSection(std::string_view name) cons
   return found == index_->end() ? nullptr : sections_[found->second].get();
 }
 
+IniDocument::Section::Section(const Section& other)
+    : name(other.name),
+      hasHeader(other.hasHeader),
+      lines(other.lines),
+      lastEntry(other.lastEntry),
+      duplicateKeys(other.duplicateKeys),
+      keys(other.keys ? std::make_unique<Index>(*other.keys) : nullptr) {}
+
+const IniDocument::Line* IniDocument::Section::findLine(std::string_view foldedKey) const {
+  if (keys && !duplicateKeys) {
+    const auto found = keys->find(foldedKey);
+    return found == keys->end() ? nullptr : &lines[found->second];
+  }
+  for (const Line& line : lines) {
+    if (line.isEntry && line.foldedKey == foldedKey) return &line;
+  }
+  return nullptr;
+}
+
+void IniDocument::Section::indexIfLong() {
+  if (!keys && !duplicateKeys && lines.size() > kIndexedSectionLines) rebuildIndex();
+}
+
+void IniDocument::Section::rebuildIndex() {
+  keys.reset();
+  duplicateKeys = false;
+  lastEntry = kNoLine;
+  if (lines.size() <= kIndexedSectionLines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].isEntry) lastEntry = i;
+    }
+    return;
+  }
+  auto index = std::make_unique<Index>();
+  index->reserve(lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].isEntry) continue;
+    lastEntry = i;
+    if (!index->emplace(lines[i].foldedKey, i).second) duplicateKeys = true;
+  }
+  // A file a person edited may hold a key twice; such a section is walked, as Windows does.
+  if (!duplicateKeys) keys = std::move(index);
+}
+
 IniDocument::Section& IniDocument::writableSection(std::string_view name) {
   const FoldedName folded(name);
   const auto found = index_->find(folded.view());
@@ -189,20 +241,17 @@ IniDocument::Section& IniDocument::writableSection(std::string_view name) {
     sections_.push_back(std::move(section));
     return made;
   }
-  auto copy = std::make_shared<Section>(*sections_[found->second]);
-  Section& writable = *copy;
-  sections_[found->second] = std::move(copy);
-  return writable;
+  std::shared_ptr<Section>& held = sections_[found->second];
+  if (held.use_count() > 1) held = std::make_shared<Section>(*held);
+  return *held;
 }
 
 const std::string* IniDocument::find(std::string_view section, std::string_view key) const {
   const Section* found = findSection(section);
   if (!found) return nullptr;
   const FoldedName folded(key);
-  for (const Line& line : found->lines) {
-    if (line.isEntry && line.foldedKey == folded.view()) return &line.value;
-  }
-  return nullptr;
+  const Line* line = found->findLine(folded.view());
+  return line ? &line->value : nullptr;
 }
 
 bool IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
@@ -211,14 +260,9 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
   }
   Section& target = writableSection(section);
   const FoldedName folded(key);
-  auto lastEntry = target.lines.end();
-  for (auto line = target.lines.begin(); line != target.lines.end(); ++line) {
-    if (!line->isEntry) continue;
-    if (line->foldedKey == folded.view()) {
-      line->value = std::string(value);
-      return true;
-    }
-    lastEntry = line;
+  if (const Line* line = target.findLine(folded.view())) {
+    const_cast<Line*>(line)->value = std::string(value);
+    return true;
   }
   Line entry;
   entry.isEntry = true;
@@ -226,21 +270,42 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
   entry.foldedKey = std::string(folded.view());
   entry.value = std::string(value);
   // New keys go after the section's last key, so comments and blank lines that close the
-  // section stay where they were.
-  const auto position = lastEntry == target.lines.end() ? target.lines.end() : lastEntry + 1;
-  target.lines.insert(position, std::move(entry));
+  // section stay where they were. Only lines that are no keys move, so the index holds.
+  const size_t position = target.lastEntry == kNoLine ? target.lines.size() : target.lastEntry + 1;
+  target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(position),
+                      std::move(entry));
+  target.lastEntry = position;
+  if (target.keys) target.keys->emplace(target.lines[position].foldedKey, position);
+  target.indexIfLong();
   return true;
 }
 
 bool IniDocument::remove(std::string_view section, std::string_view key) {
   if (!find(section, key)) return false;
-  std::vector<Line>& lines = writableSection(section).lines;
+  Section& target = writableSection(section);
   const FoldedName folded(key);
-  lines.erase(std::remove_if(lines.begin(), lines.end(),
-                             [&](const Line& line) {
-                               return line.isEntry && line.foldedKey == folded.view();
-                             }),
-              lines.end());
+  bool lastRemoved = false;
+  const auto erase = [&](size_t i) {
+    Line& line = target.lines[i];
+    line.isEntry = false;
+    line.erased = true;
+    line.value.clear();
+    lastRemoved = lastRemoved || i == target.lastEntry;
+  };
+  if (target.keys) {
+    // An indexed section holds each key once.
+    erase(target.keys->find(folded.view())->second);
+  } else {
+    for (size_t i = 0; i < target.lines.size(); ++i) {
+      if (target.lines[i].isEntry && target.lines[i].foldedKey == folded.view()) erase(i);
+    }
+  }
+  if (target.keys) target.keys->erase(std::string(folded.view()));
+  if (lastRemoved) {
+    while (target.lastEntry != kNoLine && !target.lines[target.lastEntry].isEntry) {
+      target.lastEntry = target.lastEntry == 0 ? kNoLine : target.lastEntry - 1;
+    }
+  }
   return true;
 }
 

@@ -27,28 +27,13 @@ class IniDocument {
   // rewrite loses nothing a person put into the file.
   struct Line {
     bool isEntry = false;
+    // A removed key: kept in place until the next rewrite, so no later position moves.
+    bool erased = false;
     std::string key;
     std::string foldedKey;
     std::string value;
     std::string raw;
   };
-  struct Section {
-    std::string name;
-    bool hasHeader = true;
-    std::vector<Line> lines;
-  };
-
-  const Section* findSection(std::string_view name) const;
-  // The section to change, made if missing; a section shared with copies is copied first.
-  Section& writableSection(std::string_view name);
-
-  // Copies of a document share their sections until one of them changes a section, so the copy
-  // a writer makes of a file of a thousand channels costs little.
-  std::vector<std::shared_ptr<const Section>> sections_;
-  size_t textSize_ = 0;
-  // A file saved by an editor as UTF-8 may start with a byte order mark; Windows skips it, and
-  // a rewrite keeps it.
-  bool byteOrderMark_ = false;
   // Looks up folded names without making a string of each.
   struct NameHash {
     using is_transparent = void;
@@ -57,6 +42,39 @@ class IniDocument {
     }
   };
   using Index = std::unordered_map<std::string, size_t, NameHash, std::equal_to<>>;
+  static constexpr size_t kNoLine = static_cast<size_t>(-1);
+
+  struct Section {
+    std::string name;
+    bool hasHeader = true;
+    std::vector<Line> lines;
+    // The last key's line, kNoLine for none: new keys go after it.
+    size_t lastEntry = kNoLine;
+    // A key written twice in the file: its lookups and removals walk the lines.
+    bool duplicateKeys = false;
+    // Folded key -> line, for sections too long to walk on every lookup (the channel list).
+    std::unique_ptr<Index> keys;
+
+    Section() = default;
+    Section(const Section& other);
+    const Line* findLine(std::string_view foldedKey) const;
+    void indexIfLong();
+    void rebuildIndex();
+  };
+
+  const Section* findSection(std::string_view name) const;
+  // The section to change, made if missing; a section shared with copies is copied first, one
+  // held by this document alone is changed where it is.
+  Section& writableSection(std::string_view name);
+
+  // Copies of a document share their sections until one of them changes a section, so the copy
+  // a writer makes of a file of a thousand channels costs little. Only a document itself hands
+  // out new references to its sections, so a count of one means no copy shares it.
+  std::vector<std::shared_ptr<Section>> sections_;
+  size_t textSize_ = 0;
+  // A file saved by an editor as UTF-8 may start with a byte order mark; Windows skips it, and
+  // a rewrite keeps it.
+  bool byteOrderMark_ = false;
   // Folded name -> position of its first section; readers of duplicate sections see the first.
   // Shared between copies like the sections; a copy that adds a section while it shares the
   // index copies it first.

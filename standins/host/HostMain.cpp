@@ -25,14 +25,14 @@ LRESULT g_version = 0;
 
 // The major part of this program's own file version: what the instance answers when asked.
 LRESULT OwnMajorVersion() {
-  const std::string path = rlu::ThisModulePath();
+  const std::wstring path = rlu::ThisModulePathW();
   DWORD ignored = 0;
-  const DWORD size = ::GetFileVersionInfoSizeA(path.c_str(), &ignored);
+  const DWORD size = ::GetFileVersionInfoSizeW(path.c_str(), &ignored);
   if (size == 0) return 0;
   std::vector<char> data(size);
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT length = 0;
-  if (!::GetFileVersionInfoA(path.c_str(), 0, size, data.data()) ||
+  if (!::GetFileVersionInfoW(path.c_str(), 0, size, data.data()) ||
       !::VerQueryValueA(data.data(), "\\", reinterpret_cast<void**>(&fixed), &length) || !fixed) {
     return 0;
   }

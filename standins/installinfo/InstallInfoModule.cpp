@@ -37,7 +37,7 @@ STDAPI DllCanUnloadNow() { return rlu::module::LockCount() == 0 ? S_OK : S_FALSE
 
 STDAPI DllRegisterServer() {
   return rlu::ComGuard([] {
-    return rld::RegisterInstallInfo(rld::DefaultInstallInfoChannels(), rlu::ThisModulePath());
+    return rld::RegisterInstallInfo(rld::DefaultInstallInfoChannels(), rlu::ThisModulePathW());
   });
 }
 
@@ -52,7 +52,7 @@ STDAPI DllInstall(BOOL install, const wchar_t* list) {
   return rlu::ComGuard([&] {
     std::vector<std::string> channels;
     if (!list || !rld::ParseChannelList(list, &channels)) return E_INVALIDARG;
-    return install ? rld::RegisterInstallInfo(channels, rlu::ThisModulePath())
+    return install ? rld::RegisterInstallInfo(channels, rlu::ThisModulePathW())
                    : rld::UnregisterInstallInfo(channels);
   });
 }

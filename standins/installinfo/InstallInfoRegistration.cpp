@@ -46,7 +46,7 @@ std::wstring ClsidText(REFCLSID clsid) {
   return text;
 }
 
-HRESULT RunScript(const std::string& channel, const std::string& module, rlu::ScriptMode mode) {
+HRESULT RunScript(const std::string& channel, const std::wstring& module, rlu::ScriptMode mode) {
   if (!IsInstallInfoChannel(channel)) return E_INVALIDARG;
   return rlu::RunRegistryScript(
       kScript, mode,
@@ -54,7 +54,7 @@ HRESULT RunScript(const std::string& channel, const std::string& module, rlu::Sc
        {"PROGID", rlu::WideFromAnsi(InstallInfoProgId(channel))},
        {"VIPROGID", rlu::WideFromAnsi(InstallInfoVersionIndependentProgId(channel))},
        {"CLSID", ClsidText(InstallInfoClsid(channel))},
-       {"MODULE", rlu::WideFromAnsi(module)}});
+       {"MODULE", module}});
 }
 
 }  // namespace
@@ -64,7 +64,7 @@ const std::vector<std::string>& DefaultInstallInfoChannels() {
   return kChannels;
 }
 
-HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std::string& module) {
+HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std::wstring& module) {
   for (const std::string& channel : channels) {
     const HRESULT hr = RunScript(channel, module, rlu::ScriptMode::Register);
     if (FAILED(hr)) return hr;
@@ -75,7 +75,7 @@ HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std:
 HRESULT UnregisterInstallInfo(const std::vector<std::string>& channels) {
   HRESULT first = S_OK;
   for (const std::string& channel : channels) {
-    const HRESULT hr = RunScript(channel, "", rlu::ScriptMode::Unregister);
+    const HRESULT hr = RunScript(channel, std::wstring(), rlu::ScriptMode::Unregister);
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
   }
   return first;

@@ -14,7 +14,8 @@ namespace rld {
 const std::vector<std::string>& DefaultInstallInfoChannels();
 
 // Stops at the first channel that fails and returns its error.
-HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std::string& module);
+// `module` is wide: the DLL may sit in a folder the ANSI code page cannot name.
+HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std::wstring& module);
 // Removes what it can; the first error is returned.
 HRESULT UnregisterInstallInfo(const std::vector<std::string>& channels);
 

@@ -63,8 +63,7 @@ HRESULT RunScript(rlu::ScriptMode mode) {
   return rlu::RunRegistryScript(
       kScript, mode,
       {{"CLSID", std::wstring(clsid)},
-       {"MODULE", mode == rlu::ScriptMode::Register ? rlu::WideFromAnsi(rlu::ThisModulePath())
-                                                    : std::wstring()}});
+       {"MODULE", mode == rlu::ScriptMode::Register ? rlu::ThisModulePathW() : std::wstring()}});
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "com/Handles.h"
+#include "paths/PathText.h"
 
 namespace rlm {
 namespace {
@@ -77,7 +78,7 @@ bool ParseEntries(const std::string& text, std::vector<MessageEntryValues>* entr
 std::shared_ptr<const MessageSetup> ReadMessageSetup(const std::string& flavor) {
   auto setup = std::make_shared<MessageSetup>();
   // A flavor names one key; anything that would reach another key is no flavor of ours.
-  if (flavor.empty() || flavor.find('\\') != std::string::npos) return setup;
+  if (flavor.empty() || *rlu::FindCharacter(flavor.c_str(), "\\")) return setup;
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_CURRENT_USER, (kSetupKey + flavor).c_str(), 0, KEY_READ, &key) !=
       ERROR_SUCCESS) {

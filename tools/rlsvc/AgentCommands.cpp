@@ -16,7 +16,7 @@ int Answer(const Output& output, const char* command, const std::string& what, H
   if (output.json()) {
     output.Write({{"command", command}, {"hresult", ResultHex(hr)}, {"name", ResultName(hr)}});
   } else {
-    std::printf("%s: %s\n", what.c_str(), ResultName(hr).c_str());
+    Print("%s: %s\n", what.c_str(), ResultName(hr).c_str());
   }
   return kExitOk;
 }
@@ -53,19 +53,19 @@ int ShowStatus(const OpenProduct& product, const Output& output) {
     return kExitOk;
   }
   if (SUCCEEDED(versionResult)) {
-    std::printf("update agent version %s\n", Ansi(agentVersion.get()).c_str());
+    Print("update agent version %s\n", Ansi(agentVersion.get()).c_str());
   } else {
-    std::printf("update agent version unknown (%s)\n", ResultText(versionResult).c_str());
+    Print("update agent version unknown (%s)\n", ResultText(versionResult).c_str());
   }
   if (status.is_null()) {
-    std::printf("no update agent is running\n");
+    Print("no update agent is running\n");
   } else {
-    std::printf("running: mode %ld, state %ld, product %ld %s, channel \"%s\"\n",
-                status["mode"].get<long>(), status["state"].get<long>(),
-                status["version"].get<long>(), status["flavor"].get<std::string>().c_str(),
-                status["channel"].get<std::string>().c_str());
+    Print("running: mode %ld, state %ld, product %ld %s, channel \"%s\"\n",
+          status["mode"].get<long>(), status["state"].get<long>(), status["version"].get<long>(),
+          status["flavor"].get<std::string>().c_str(),
+          status["channel"].get<std::string>().c_str());
   }
-  std::printf("%s\n", busy ? "busy: an update is in progress" : "idle");
+  Print("%s\n", busy ? "busy: an update is in progress" : "idle");
   return kExitOk;
 }
 

@@ -65,14 +65,14 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 std::string DateText(const Bstr& date) { return date.empty() ? "never" : Ansi(date.get()); }
 
 void PrintChannel(const ChannelView& view) {
-  std::printf("  %-10s %s\n", Ansi(view.name.get()).c_str(), Ansi(view.displayName.get()).c_str());
-  std::printf("  %-10s active=%s hidden=%s background=%s foreground=%s always-update=%s\n", "",
-              YesNo(view.active), YesNo(view.hidden), YesNo(view.background),
-              YesNo(view.foreground), YesNo(view.alwaysUpdate));
-  std::printf("  %-10s last update: %s, new data: %s, install pending: %s, error: %d\n", "",
-              DateText(view.lastUpdate).c_str(), DateText(view.newData).c_str(),
-              YesNo(view.installPending), view.error);
-  std::printf("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
+  Print("  %-10s %s\n", Ansi(view.name.get()).c_str(), Ansi(view.displayName.get()).c_str());
+  Print("  %-10s active=%s hidden=%s background=%s foreground=%s always-update=%s\n", "",
+        YesNo(view.active), YesNo(view.hidden), YesNo(view.background), YesNo(view.foreground),
+        YesNo(view.alwaysUpdate));
+  Print("  %-10s last update: %s, new data: %s, install pending: %s, error: %d\n", "",
+        DateText(view.lastUpdate).c_str(), DateText(view.newData).c_str(),
+        YesNo(view.installPending), view.error);
+  Print("  %-10s downloads to %s\n", "", Ansi(view.downloadDir.get()).c_str());
 }
 
 // The service object's code of a description given as a full path or URL.
@@ -172,6 +172,8 @@ int ShowChannel(const OpenProduct& product, const Output& output, const std::str
 int SetChannel(const OpenProduct& product, const Output& output, const std::string& channel,
                const std::string& settingName, const std::string& value) {
   const ChannelSetting* setting = FindChannelSetting(settingName);
+  // Messages use the setting's own name, whatever spelling was given.
+  const std::string canonical = setting->name;
   std::string listed;
   ComPtr<IService> service;
   if (const int code = FindChannel(product, output, channel, &listed, &service); code != kExitOk) {
@@ -203,25 +205,25 @@ int SetChannel(const OpenProduct& product, const Output& output, const std::stri
       break;
   }
   if (FAILED(hr)) {
-    return output.Fail(ExitCodeFor(hr), "cannot change " + settingName + " of " + listed, hr);
+    return output.Fail(ExitCodeFor(hr), "cannot change " + canonical + " of " + listed, hr);
   }
   // What the service manager reads now, not what was asked for.
   const ChannelView view = ReadChannel(manager, service.get());
   const Json stored = ChannelJson(view)[setting->key];
   if (output.json()) {
     output.Write({{"channel", Utf8(listed)},
-                  {"setting", settingName},
+                  {"setting", canonical},
                   {"value", stored},
                   {"guideOwned", setting->guideOwned}});
   } else {
-    std::printf("%s: %s is now %s\n", listed.c_str(), settingName.c_str(),
-                stored.is_boolean() ? YesNo(stored.get<bool>())
-                : setting->target == SettingTarget::DisplayName
-                    ? Ansi(view.displayName.get()).c_str()
-                    : Ansi(view.htmlDescription.get()).c_str());
+    Print("%s: %s is now %s\n", listed.c_str(), canonical.c_str(),
+          stored.is_boolean() ? YesNo(stored.get<bool>())
+          : setting->target == SettingTarget::DisplayName
+              ? Ansi(view.displayName.get()).c_str()
+              : Ansi(view.htmlDescription.get()).c_str());
     if (setting->guideOwned) {
-      std::printf("(the service guide owns %s: the next start puts the guide's value back)\n",
-                  settingName.c_str());
+      Print("(the service guide owns %s: the next start puts the guide's value back)\n",
+            canonical.c_str());
     }
   }
   return kExitOk;

@@ -125,9 +125,8 @@ void ChannelEventsPrinter::Print(const char* event, const std::string& channel,
     return;
   }
   const std::string text = channel.empty() ? what : channel + ": " + what;
-  std::printf("  %6.3f s  %-24s [%zu/%zu] %s\n", seconds, event, finished_.size(), channels_.size(),
-              text.c_str());
-  std::fflush(stdout);
+  rlsvc::Print("  %6.3f s  %-24s [%zu/%zu] %s\n", seconds, event, finished_.size(),
+               channels_.size(), text.c_str());
 }
 
 }  // namespace rlsvc

@@ -1,6 +1,9 @@
 #include "ChannelSetting.h"
 
+#include <cctype>
+
 #include "CommandLine.h"
+#include "SameWithoutCase.h"
 
 namespace rlsvc {
 namespace {
@@ -16,6 +19,24 @@ constexpr ChannelSetting kSettings[] = {
      false},
 };
 
+// A drive path (C:\\...), a UNC path (\\\\server\\share\\...) or an http, https or file URL without
+// white space: what the readers of the description open as it stands.
+bool IsFullPathOrUrl(const std::string& value) {
+  if (value.size() > 3 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':' &&
+      value[2] == '\\') {
+    return true;
+  }
+  if (value.size() > 2 && value[0] == '\\' && value[1] == '\\' && value[2] != '\\') return true;
+  for (const char* scheme : {"http://", "https://", "file://"}) {
+    const size_t length = std::char_traits<char>::length(scheme);
+    if (value.size() > length &&
+        SameWithoutCase(std::string_view(value).substr(0, length), scheme)) {
+      return value.find_first_of(" \t") == std::string::npos;
+    }
+  }
+  return false;
+}
+
 // The channel file holds one line per value and the store works in 260-byte buffers.
 constexpr size_t kLongestText = 259;
 
@@ -23,7 +44,10 @@ constexpr size_t kLongestText = 259;
 
 const ChannelSetting* FindChannelSetting(std::string_view name) {
   for (const ChannelSetting& setting : kSettings) {
-    if (name == setting.name) return &setting;
+    // The JSON key of `show` names the setting too, so that a script can feed one into the other.
+    if (SameWithoutCase(name, setting.name) || SameWithoutCase(name, setting.key)) {
+      return &setting;
+    }
   }
   return nullptr;
 }
@@ -46,6 +70,13 @@ bool CheckSettingValue(const ChannelSetting& setting, const std::string& value,
   }
   if (value.find_first_of("\r\n") != std::string::npos) {
     *error = std::string(setting.name) + " cannot hold a line break";
+    return false;
+  }
+  if (setting.target == SettingTarget::HtmlDescription && !IsFullPathOrUrl(value)) {
+    *error =
+        "html-description takes a full path (C:\\...\\file.htm, \\\\server\\share\\file.htm) or an "
+        "http, https or file URL, not \"" +
+        value + "\"";
     return false;
   }
   return true;

@@ -28,7 +28,7 @@ struct ChannelSetting {
   bool guideOwned;
 };
 
-// The setting of that name; null for none.
+// The setting of that name or JSON key, in any case; null for none.
 const ChannelSetting* FindChannelSetting(std::string_view name);
 
 // Checks a value for the setting; false with the reason.

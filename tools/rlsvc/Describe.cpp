@@ -56,15 +56,15 @@ Json LibraryJson(ITypeLib* library) {
 }
 
 void PrintLibrary(const Json& library) {
-  std::printf("type library %s: %s\n", library["library"].get<std::string>().c_str(),
-              library["help"].get<std::string>().c_str());
+  Print("type library %s: %s\n", library["library"].get<std::string>().c_str(),
+        library["help"].get<std::string>().c_str());
   for (const Json& entry : library["entries"]) {
-    std::printf("  %-16s %-18s %s", entry["kind"].get<std::string>().c_str(),
-                entry["name"].get<std::string>().c_str(), entry["help"].get<std::string>().c_str());
+    Print("  %-16s %-18s %s", entry["kind"].get<std::string>().c_str(),
+          entry["name"].get<std::string>().c_str(), entry["help"].get<std::string>().c_str());
     if (entry.contains("interfaces")) {
-      std::printf(" (implements %u interfaces)\n", entry["interfaces"].get<unsigned>());
+      Print(" (implements %u interfaces)\n", entry["interfaces"].get<unsigned>());
     } else {
-      std::printf(" (%u methods)\n", entry["methods"].get<unsigned>());
+      Print(" (%u methods)\n", entry["methods"].get<unsigned>());
     }
   }
 }
@@ -92,7 +92,7 @@ int Describe(const Output& output) {
   if (output.json()) {
     output.Write(described);
   } else {
-    std::printf("created RLDServiceMgr2003.ServiceManager2003\n");
+    Print("created RLDServiceMgr2003.ServiceManager2003\n");
     PrintLibrary(described);
   }
   return kExitOk;

@@ -46,9 +46,8 @@ int HoldChannelLock(const OpenProduct& product, const Output& output, const std:
                   {"lock", number},
                   {"seconds", holdSeconds}});
   } else {
-    std::printf("%s locked (%s) for %lu s; Ctrl+C releases it\n", listed.c_str(), folder.c_str(),
-                holdSeconds);
-    std::fflush(stdout);
+    Print("%s locked (%s) for %lu s; Ctrl+C releases it\n", listed.c_str(), folder.c_str(),
+          holdSeconds);
   }
   const HANDLE pressed = ctrlC.event();
   if (pressed) {

@@ -66,8 +66,19 @@ std::string ResultName(HRESULT hr) {
 }
 
 std::string ResultMeaning(HRESULT hr) {
-  const KnownResult* known = Find(hr);
-  return known ? known->meaning : "";
+  if (const KnownResult* known = Find(hr)) return known->meaning;
+  char* text = nullptr;
+  const DWORD length = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string meaning = length && text ? std::string(text, length) : std::string();
+  if (text) ::LocalFree(text);
+  // The system's texts end in a full stop and a line break.
+  while (!meaning.empty() && (meaning.back() == '\n' || meaning.back() == '\r' ||
+                              meaning.back() == ' ' || meaning.back() == '.')) {
+    meaning.pop_back();
+  }
+  return meaning;
 }
 
 std::string ResultText(HRESULT hr) {

@@ -15,13 +15,15 @@ enum ExitCode : int {
   kExitNotFound = 3,   // the product is not installed as named
   kExitBusy = 4,       // another update runs, or another service manager holds the update lock
   kExitCancelled = 5,  // Ctrl+C
+  kExitAbandoned = 6,  // a second Ctrl+C: ended without waiting for the update agent
 };
 
 // The HRESULT as eight hex digits, "0x8004F101".
 std::string ResultHex(HRESULT hr);
 // Its name where known ("E_FAIL", "E_ACCESSDENIED"), else its hex form.
 std::string ResultName(HRESULT hr);
-// What it means for a user of the update system; empty for codes without a text of ours.
+// What it means for a user of the update system; the system's own text (FormatMessage) for codes
+// without a text of ours; empty when there is neither.
 std::string ResultMeaning(HRESULT hr);
 // The name, and the meaning in brackets where there is one.
 std::string ResultText(HRESULT hr);

@@ -26,11 +26,16 @@ struct Installation {
   std::string appPath;       // the folder of the product's executable ("Path"), when named
   std::string channelFile;   // <data>Components\RLUpdate\RLChan.dat
   std::string serviceGuide;  // <data>Components\RLUpdate\ServiceGuide.xml
+  // What keeps it from being opened, for a half-installed product; empty for a complete one.
+  std::vector<std::string> missing;
+  // Values the service manager cannot read as they are (REG_EXPAND_SZ); also in `missing`.
+  std::vector<std::string> unreadable;
 };
 
 // What the registry says about one version and flavor.
 Installation LocateInstallation(long version, const std::string& flavor);
-// Every installation under the product's registry key, by version, then flavor.
+// Every installation under the product's registry key, by version, then flavor, half-installed
+// ones too.
 std::vector<Installation> FindInstallations();
 Json InstallationJson(const Installation& installation);
 

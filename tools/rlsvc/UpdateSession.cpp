@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <ocidl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "AgentCommands.h"
@@ -57,6 +58,13 @@ class EventConnection {
 
 enum class RunEnd { Complete, TimedOut, Interrupted };
 
+// The run's Ctrl+C signal, raised too when the output has gone: nobody is told any more.
+const CtrlCSignal* g_run = nullptr;
+
+constexpr char kSecondPress[] =
+    "rlsvc: second Ctrl+C: ended without waiting for the update agent (it may still be "
+    "cancelling)\n";
+
 // Serves the apartment (the agent's events arrive as calls into it) until one of the handles is
 // signalled or the deadline has passed: the index of the handle, or -1.
 int ServeUntil(const HANDLE* handles, DWORD count, DWORD deadlineMs) {
@@ -79,16 +87,16 @@ void PrintAgentStatus(const Output& output, IServiceManager* manager) {
   if (output.json()) return;
   const Json status = AgentStatusJson(manager);
   if (status.is_null()) {
-    std::printf("no agent status\n");
+    Print("no agent status\n");
     return;
   }
   long busy = 0;
   manager->UpdateNowBusy(&busy);
-  std::printf("agent %s: mode %ld, state %ld, product %ld %s, channel \"%s\" (%s)\n",
-              status["agentVersion"].get<std::string>().c_str(), status["mode"].get<long>(),
-              status["state"].get<long>(), status["version"].get<long>(),
-              status["flavor"].get<std::string>().c_str(),
-              status["channel"].get<std::string>().c_str(), busy ? "busy" : "idle");
+  Print("agent %s: mode %ld, state %ld, product %ld %s, channel \"%s\" (%s)\n",
+        status["agentVersion"].get<std::string>().c_str(), status["mode"].get<long>(),
+        status["state"].get<long>(), status["version"].get<long>(),
+        status["flavor"].get<std::string>().c_str(), status["channel"].get<std::string>().c_str(),
+        busy ? "busy" : "idle");
 }
 
 // What NewData and InstallPending say for each channel (and, in JSON, its error code).
@@ -134,14 +142,17 @@ bool WaitForIdle(IServiceManager* manager, HANDLE complete) {
 }  // namespace
 
 int Update(OpenProduct& product, const Output& output, const UpdateRequest& request) {
-  // Every channel is checked before anything is asked of the agent.
+  // Every channel is checked before anything is asked of the agent; one named twice is asked
+  // for once.
   std::vector<std::string> channels;
   for (const std::string& channel : request.channels) {
     std::string listed;
     if (const int code = FindChannel(product, output, channel, &listed, nullptr); code != kExitOk) {
       return code;
     }
-    channels.push_back(listed);
+    if (std::find(channels.begin(), channels.end(), listed) == channels.end()) {
+      channels.push_back(listed);
+    }
   }
   IServiceManager* manager = product.manager.get();
   const rlu::UniqueHandle complete(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
@@ -150,7 +161,17 @@ int Update(OpenProduct& product, const Output& output, const UpdateRequest& requ
     return output.Fail(kExitFailed, "cannot create the event sink", E_OUTOFMEMORY);
   }
   auto* printer = static_cast<ChannelEventsPrinter*>(sink.get());
-  const CtrlCSignal ctrlC;
+  CtrlCSignal ctrlC;
+  g_run = &ctrlC;
+  OnOutputLost([] {
+    if (g_run) g_run->Raise();
+  });
+  struct Forget {
+    ~Forget() {
+      OnOutputLost(nullptr);
+      g_run = nullptr;
+    }
+  } forget;
 
   Json summary = {{"summary", true}, {"channels", channels}};
   int exitCode = kExitOk;
@@ -169,6 +190,10 @@ int Update(OpenProduct& product, const Output& output, const UpdateRequest& requ
       if (!list.empty()) list += kListSeparator;
       list += channel;
     }
+    // UpdateNow starts the update agent and answers once it took the request; it cannot be
+    // interrupted, but its time counts against --timeout.
+    output.Text("starting the update agent and asking for %s (at most %lu s in all)...\n",
+                list.c_str(), request.timeoutSeconds);
     const ULONGLONG asked = ::GetTickCount64();
     const HRESULT requested = manager->UpdateNow(rlu::BstrFromAnsi(list).get());
     printer->Start();
@@ -186,22 +211,33 @@ int Update(OpenProduct& product, const Output& output, const UpdateRequest& requ
       output.Text("events since UpdateNow answered (at most %lu s):\n", request.timeoutSeconds);
       const HANDLE handles[] = {complete.get(), ctrlC.event()};
       const DWORD count = ctrlC.event() ? 2 : 1;
-      const int signalled = ServeUntil(handles, count, request.timeoutSeconds * 1000);
+      const ULONGLONG spent = ::GetTickCount64() - asked;
+      const ULONGLONG allowed = request.timeoutSeconds * 1000ULL;
+      const int signalled = OutputLost() ? 1
+                            : spent >= allowed
+                                ? -1
+                                : ServeUntil(handles, count, static_cast<DWORD>(allowed - spent));
       end = signalled == 0   ? RunEnd::Complete
             : signalled == 1 ? RunEnd::Interrupted
                              : RunEnd::TimedOut;
       if (end != RunEnd::Complete) {
-        output.Text(end == RunEnd::Interrupted ? "interrupted: cancelling the update\n"
+        ctrlC.ArmSecondPress(kSecondPress);
+        output.Text(end == RunEnd::Interrupted ? "interrupted: cancelling the update"
                                                : "no ChannelUpdatesComplete within %lu s: "
-                                                 "cancelling the update\n",
+                                                 "cancelling the update",
                     request.timeoutSeconds);
+        output.Text(
+            " and waiting up to %llu s for the agent to stop (Ctrl+C again ends rlsvc at "
+            "once)\n",
+            kCancelDeadlineMs / 1000);
         const HRESULT cancelled = Report(output, "CancelUpdates", manager->CancelUpdates());
         summary["cancelUpdates"] = ResultHex(cancelled);
         const bool idle = SUCCEEDED(cancelled) && WaitForIdle(manager, complete.get());
         summary["agentIdle"] = idle;
         if (!idle) output.Text("the update agent did not become idle\n");
-        exitCode = end == RunEnd::Interrupted ? kExitCancelled : kExitFailed;
-        failure = end == RunEnd::Interrupted
+        exitCode = end == RunEnd::Interrupted && !OutputLost() ? kExitCancelled : kExitFailed;
+        failure = OutputLost() ? "the output could not be written: the update was cancelled"
+                  : end == RunEnd::Interrupted
                       ? "the update was cancelled"
                       : "the update did not complete within " +
                             std::to_string(request.timeoutSeconds) + " s and was cancelled";

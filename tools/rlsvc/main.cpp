@@ -2,95 +2,97 @@
 // the registered service manager. `rlsvc --help` lists the commands and the exit codes.
 #include <objbase.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "AgentCommands.h"
-#include "ChannelCommands.h"
 #include "CommandLine.h"
-#include "Describe.h"
-#include "LockCommand.h"
+#include "Commands.h"
 #include "Outcome.h"
 #include "Output.h"
 #include "Product.h"
-#include "UpdateSession.h"
+#include "RluVersion.h"
+#include "com/AnsiText.h"
 
 namespace {
 
 using namespace rlsvc;
 
-int ListProducts(const Output& output) {
-  const std::vector<Installation> installations = FindInstallations();
+int ShowToolVersion(const Output& output) {
   if (output.json()) {
-    Json list = Json::array();
-    for (const Installation& installation : installations) {
-      list.push_back(InstallationJson(installation));
-    }
-    output.Write({{"products", list}});
-    return kExitOk;
-  }
-  if (installations.empty())
-    std::printf("no installations under HKEY_LOCAL_MACHINE\\Software\\Brenik\\Ravenledge\n");
-  for (const Installation& installation : installations) {
-    std::printf("%ld/%s\n  data path:    %s\n  channel file: %s\n", installation.version,
-                installation.flavor.c_str(), installation.dataPath.c_str(),
-                installation.channelFile.c_str());
-    if (!installation.appPath.empty()) {
-      std::printf("  application:  %s\n", installation.appPath.c_str());
-    }
+    output.Write({{"tool", "rlsvc"},
+                  {"version", RLU_VERSION_STRING},
+                  {"commit", RLU_BUILD_COMMIT},
+                  {"buildDate", RLU_BUILD_DATE}});
+  } else {
+    Print("rlsvc %s (commit %s, built %s)\n", RLU_VERSION_STRING, RLU_BUILD_COMMIT, RLU_BUILD_DATE);
   }
   return kExitOk;
 }
 
-int RunProductCommand(const Options& options, const Output& output) {
+int Run(const Options& options, const Output& output) {
+  const Command& command = *options.command;
+  if (command.run) return command.run(options, output);
   OpenProduct product;
   if (const int code = Open(options, output, &product); code != kExitOk) return code;
-  const std::string& command = options.command;
-  const std::vector<std::string>& arguments = options.arguments;
-  if (command == "channels") return ListChannels(product, output);
-  if (command == "show") return ShowChannel(product, output, arguments[0]);
-  if (command == "set")
-    return SetChannel(product, output, arguments[0], arguments[1], arguments[2]);
-  if (command == "status") return ShowStatus(product, output);
-  if (command == "install") return InstallPending(product, output);
-  if (command == "cancel") return CancelUpdates(product, output);
-  if (command == "reset") return ResetChannel(product, output, arguments[0]);
-  if (command == "lock") {
-    return HoldChannelLock(product, output, arguments[0], options.timeoutSeconds);
-  }
-  return Update(product, output, {arguments, options.install, options.timeoutSeconds});
+  return command.runOnProduct(product, options, output);
 }
 
-int Run(const Options& options, const Output& output) {
-  if (options.command == "products") return ListProducts(output);
-  if (options.command == "describe") return Describe(output);
-  return RunProductCommand(options, output);
+// The arguments in the ANSI code page the product stores its texts in, each exactly: a text the
+// code page cannot hold is refused rather than stored as look-alikes or question marks.
+bool ArgumentsInAnsi(int argc, wchar_t** argv, std::vector<std::string>* words, int* refused) {
+  for (int i = 1; i < argc; ++i) {
+    try {
+      words->push_back(rlu::AnsiFromWide(argv[i], wcslen(argv[i])).str());
+    } catch (const rlu::UnrepresentableText&) {
+      *refused = i;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A tool whose output has gone is not heard any more: it ends with a failure.
+int Finished(int code) {
+  if (!OutputLost() || code != kExitOk) return code;
+  WriteErr("rlsvc: the output could not be written\n");
+  return kExitFailed;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> words;
+  int refused = 0;
+  if (!ArgumentsInAnsi(argc, argv, &words, &refused)) {
+    bool json = false;
+    for (int i = 1; i < argc; ++i) {
+      json = json || _wcsicmp(argv[i], L"--json") == 0 || _wcsicmp(argv[i], L"/json") == 0;
+    }
+    return Finished(Output(json).Fail(
+        kExitUsage, "argument " + std::to_string(refused) +
+                        " holds characters that the ANSI code page (" + std::to_string(::GetACP()) +
+                        ") cannot hold: the product stores its texts in that code page, so "
+                        "nothing was changed"));
+  }
   Options options;
   std::string error;
-  const std::vector<std::string> words(argv + 1, argv + argc);
   const bool valid = ParseCommandLine(words, &options, &error);
-  if (options.help && valid) {
-    std::fputs(kUsage, stdout);
-    return kExitOk;
-  }
-  // A bad command line is reported as JSON too when --json is anywhere on it.
-  bool json = options.json;
-  for (const std::string& word : words) json = json || word == "--json";
-  const Output output(json);
+  const Output output(valid ? options.json : AsksForJson(words));
   if (!valid) {
-    output.Fail(kExitUsage, error + " (rlsvc --help lists the commands)");
-    return kExitUsage;
+    const std::string hint =
+        options.command ? Synopsis(*options.command) + " (rlsvc help " + options.command->name + ")"
+                        : std::string("rlsvc --help lists the commands");
+    return Finished(output.Fail(kExitUsage, error + "\n" + hint));
   }
+  if (options.help) {
+    WriteOut(options.command ? CommandHelp(*options.command) : UsageText());
+    return Finished(kExitOk);
+  }
+  if (options.toolVersion) return Finished(ShowToolVersion(output));
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-    return output.Fail(kExitFailed, "cannot start COM", E_UNEXPECTED);
+    return Finished(output.Fail(kExitFailed, "cannot start COM", E_UNEXPECTED));
   }
   const int code = Run(options, output);
   ::CoUninitialize();
-  return code;
+  return Finished(code);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "com/LibraryBinder.h"
+#include "paths/PathText.h"
 #include "servicemanager/bindings/TarnUpdateExports.h"
 #include "servicemanager/bindings/UpdaterLibrary.h"
 
@@ -65,7 +66,8 @@ class TarnUpdateDll final : public UpdaterLibrary {
 std::string FindTarnUpdateDll(const std::vector<std::string>& programFilesFolders) {
   for (const std::string& folder : programFilesFolders) {
     if (folder.empty()) continue;
-    const std::string path = folder + (folder.back() == '\\' ? "" : "\\") + kRelativePath;
+    const std::string path =
+        folder + (EndsWithBackslash(folder.c_str()) ? "" : "\\") + kRelativePath;
     // A path that would not fit is no file Windows could load.
     if (path.size() < MAX_PATH && IsFile(path)) return path;
   }

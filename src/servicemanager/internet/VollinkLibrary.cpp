@@ -10,7 +10,9 @@ namespace {
 
 class VollinkLibrary final : public InternetClient {
  public:
-  explicit VollinkLibrary(const std::string& path) : library_(path) {
+  // A path in the ANSI code page (tests) or a wide one (the product's copy, in any folder).
+  template <typename Path>
+  explicit VollinkLibrary(const Path& path) : library_(path) {
     if (!library_.loaded()) {
       unavailable_ = ERROR_MOD_NOT_FOUND;
       return;
@@ -63,8 +65,9 @@ std::shared_ptr<InternetClient> LoadVollink(const std::string& path) {
 }
 
 std::shared_ptr<InternetClient> LoadVollinkBesideThisModule() {
-  const std::string folder = ThisModuleFolder();
-  return LoadVollink(folder.empty() ? std::string() : folder + "Vollink.dll");
+  const std::wstring folder = ThisModuleFolderW();
+  return std::make_shared<VollinkLibrary>(folder.empty() ? std::wstring()
+                                                         : folder + L"Vollink.dll");
 }
 
 }  // namespace rlu

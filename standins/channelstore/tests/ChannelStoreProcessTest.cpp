@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ChangeCounter.h"
 #include "ChannelFilePath.h"
-#include "ChannelObjectNames.h"
+#include "ChannelLockFile.h"
 #include "ChannelStoreFixture.h"
 #include "ChildProcess.h"
+#include "ConcurrentWriters.h"
 #include "IniDocument.h"
 #include "TempDir.h"
 #include "channelstore/RLUChannelExports.h"
@@ -21,12 +21,6 @@
 
 namespace rlu::channel {
 namespace {
-
-constexpr DWORD kChildDeadlineMs = 60000;
-
-std::string WriterKey(int writer, int index) {
-  return "W" + std::to_string(writer) + "_" + std::to_string(index);
-}
 
 std::string LoopKey(long long index) { return "Key" + std::to_string(index); }
 // The round is part of the value, so a write lost in one round is not hidden by the same write
@@ -87,16 +81,36 @@ RLU_CHILD_MAIN(channel_looping_writer) {
   return 0;
 }
 
+RLU_CHILD_MAIN(channel_profile_writer) {
+  // file, shared count, started event, round, writer: writes through Windows' profile functions
+  // until killed, publishing each returned write.
+  SharedCount done(args.at(1));
+  UniqueHandle started(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(2).c_str()));
+  if (!done.valid() || !started) return 2;
+  const int round = std::stoi(args.at(3));
+  const std::string section = "Profile" + args.at(4);
+  SetUseWindowsProfileFunctions(1);
+  for (long long i = 1; i < 1000000; ++i) {
+    if (CHANNEL_WritePrivateProfileString(section.c_str(), LoopKey(i).c_str(),
+                                          LoopValue(round, i).c_str(),
+                                          args.at(0).c_str()) != kChannelOk) {
+      return 3;
+    }
+    done.set(i);
+    if (i == 1) ::SetEvent(started.get());
+  }
+  return 0;
+}
+
 RLU_CHILD_MAIN(channel_lock_holder) {
-  // file, ready event: takes the file's writer lock and dies holding it.
+  // file, ready event: takes the file's writer lock, starts a write and dies in the middle of it.
   ChannelFilePath path;
   if (ChannelFilePath::Resolve(args.at(0).c_str(), &path) != kChannelOk) return 2;
-  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
-  const UniqueHandle& lock = objects.writerLock;
+  ChannelLockFile lock(path.lockFile());
   UniqueHandle ready(::OpenEventA(EVENT_MODIFY_STATE, FALSE, args.at(1).c_str()));
-  if (!lock || !ready || ::WaitForSingleObject(lock.get(), kChildDeadlineMs) != WAIT_OBJECT_0) {
-    return 3;
-  }
+  if (!ready || !lock.lock(::GetTickCount64() + kChildDeadlineMs)) return 3;
+  lock.beginWrite();
+  if (!test::WriteFileText(path.full() + ".1-2-3.rlu-tmp", "[S]\r\nK=half")) return 4;
   ::SetEvent(ready.get());
   ::Sleep(kChildDeadlineMs);
   return 0;
@@ -118,21 +132,8 @@ TEST_F(ChannelStoreProcesses, WritersInFourProcessesLoseNothing) {
   constexpr int kWriters = 4;
   constexpr int kKeys = 25;
   ASSERT_EQ(write("Shared", "Before", "kept"), kChannelOk);
-  const std::string startName = test::UniqueObjectName("channel-start");
-  UniqueHandle start = MakeEvent(startName);
-  ASSERT_TRUE(start);
-  std::vector<std::unique_ptr<test::ChildProcess>> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    writers.push_back(std::make_unique<test::ChildProcess>(
-        "channel_concurrent_writer",
-        std::vector<std::string>{file_, startName, std::to_string(w), std::to_string(kKeys)}));
-    ASSERT_TRUE(writers.back()->started());
-  }
-  ::SetEvent(start.get());
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-    EXPECT_EQ(writer->exitCode(), 0u);
-  }
+  RunConcurrentWriters(file_, kWriters, kKeys);
+  if (HasFatalFailure()) return;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kKeys; ++i) {
       const std::string key = WriterKey(w, i);
@@ -172,23 +173,13 @@ TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
   std::vector<std::string> others = {file, "\\\\?\\" + file};
   if (const std::string drive = ThroughSecondDrive(file); !drive.empty()) others.push_back(drive);
 
-  const std::string startName = test::UniqueObjectName("channel-spellings");
-  UniqueHandle start = MakeEvent(startName);
-  ASSERT_TRUE(start);
-  std::vector<std::unique_ptr<test::ChildProcess>> writers;
+  std::vector<std::string> files;
   for (int w = 0; w < kWriters; ++w) {
     // Half through the short name, the others through the remaining spellings in turn.
-    const std::string spelling = w % 2 == 0 ? shortName : others[(w / 2) % others.size()];
-    writers.push_back(std::make_unique<test::ChildProcess>(
-        "channel_concurrent_writer",
-        std::vector<std::string>{spelling, startName, std::to_string(w), std::to_string(kKeys)}));
-    ASSERT_TRUE(writers.back()->started());
+    files.push_back(w % 2 == 0 ? shortName : others[(w / 2) % others.size()]);
   }
-  ::SetEvent(start.get());
-  for (auto& writer : writers) {
-    ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-    EXPECT_EQ(writer->exitCode(), 0u);
-  }
+  RunConcurrentWriters(files, kKeys);
+  if (HasFatalFailure()) return;
   const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
   int lost = 0;
   for (int w = 0; w < kWriters; ++w) {
@@ -209,21 +200,10 @@ TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
     test::TempDir dir;
     const std::string file = dir.file("RLChannelFile.dat");
     const std::string spellings[] = {file, "\\\\?\\" + file, dir.path() + ".\\RLCHANNELFILE.DAT"};
-    const std::string startName = test::UniqueObjectName("channel-create");
-    UniqueHandle start = MakeEvent(startName);
-    std::vector<std::unique_ptr<test::ChildProcess>> writers;
-    for (int w = 0; w < kWriters; ++w) {
-      writers.push_back(std::make_unique<test::ChildProcess>(
-          "channel_concurrent_writer",
-          std::vector<std::string>{spellings[w % 3], startName, std::to_string(w),
-                                   std::to_string(kKeys)}));
-      ASSERT_TRUE(writers.back()->started());
-    }
-    ::SetEvent(start.get());
-    for (auto& writer : writers) {
-      ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
-      EXPECT_EQ(writer->exitCode(), 0u);
-    }
+    std::vector<std::string> files;
+    for (int w = 0; w < kWriters; ++w) files.push_back(spellings[w % 3]);
+    RunConcurrentWriters(files, kKeys);
+    if (HasFatalFailure()) return;
     const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
     for (int w = 0; w < kWriters; ++w) {
       for (int i = 0; i < kKeys; ++i) {
@@ -264,6 +244,48 @@ TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
   }
 }
 
+TEST_F(ChannelStoreProcesses, ProfileFunctionWritersKilledAtRandomLeaveEveryReturnedWrite) {
+  // Windows' profile functions rewrite a file in place; the store gives them a copy instead.
+  constexpr int kWriters = 3;
+  constexpr int kRounds = 5;
+  std::mt19937 random(std::random_device{}());
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::unique_ptr<SharedCount>> counts;
+    std::vector<UniqueHandle> startedEvents;
+    std::vector<std::unique_ptr<test::ChildProcess>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+      const std::string countName = test::UniqueObjectName("profile-count");
+      const std::string startedName = test::UniqueObjectName("profile-started");
+      counts.push_back(std::make_unique<SharedCount>(countName));
+      ASSERT_TRUE(counts.back()->valid());
+      startedEvents.push_back(MakeEvent(startedName));
+      writers.push_back(std::make_unique<test::ChildProcess>(
+          "channel_profile_writer",
+          std::vector<std::string>{file_, countName, startedName, std::to_string(round),
+                                   std::to_string(w)}));
+      ASSERT_TRUE(writers.back()->started());
+    }
+    for (const UniqueHandle& started : startedEvents) {
+      ASSERT_EQ(::WaitForSingleObject(started.get(), kChildDeadlineMs), WAIT_OBJECT_0);
+    }
+    ::Sleep(std::uniform_int_distribution<DWORD>(0, 100)(random));
+    for (auto& writer : writers) writer->kill();
+    for (auto& writer : writers) ASSERT_TRUE(writer->waitForExit(kChildDeadlineMs));
+
+    const IniDocument document = IniDocument::Parse(test::ReadFileText(file_));
+    for (int w = 0; w < kWriters; ++w) {
+      const std::string section = "Profile" + std::to_string(w);
+      const long long returned = counts[w]->get();
+      for (long long i = 1; i <= returned; ++i) {
+        const std::string* value = document.find(section, LoopKey(i));
+        ASSERT_NE(value, nullptr) << "round " << round << ", writer " << w << ": write " << i
+                                  << " of " << returned;
+        EXPECT_EQ(*value, LoopValue(round, i));
+      }
+    }
+  }
+}
+
 TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_EQ(write("S", "K", "before"), kChannelOk);
   const std::string readyName = test::UniqueObjectName("channel-ready");
@@ -273,20 +295,21 @@ TEST_F(ChannelStoreProcesses, LockOfADeadHolderIsTakenOver) {
   ASSERT_EQ(::WaitForSingleObject(ready.get(), kChildDeadlineMs), WAIT_OBJECT_0);
   ChannelFilePath path;
   ASSERT_EQ(ChannelFilePath::Resolve(file_.c_str(), &path), kChannelOk);
-  ChannelObjects objects = OpenChannelObjects(path.identity(), ChangeCounter::kSize);
-  ASSERT_TRUE(objects.global) << "the writer lock is not the machine's";
-  const UniqueHandle& lock = objects.writerLock;
-  ASSERT_TRUE(lock);
-  ASSERT_EQ(::WaitForSingleObject(lock.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
-      << "the other spelling took a lock of its own";
-  // As if it died while writing the new file.
-  const std::string temporary = file_ + ".rlu-tmp";
-  ASSERT_TRUE(test::WriteFileText(temporary, "[S]\r\nK=half"));
+  ChannelLockFile lock(path.lockFile());
+  ASSERT_TRUE(lock.valid());
+  ASSERT_FALSE(lock.lock(::GetTickCount64())) << "the other spelling took a lock of its own";
+  // Its temporary file, named as the holder's process would name it, and one of the fixed name
+  // earlier versions used.
+  const std::string temporary = dir_.path() + "RLCHAN.dat.1-2-3.rlu-tmp";
+  const std::string fixedName = file_ + ".rlu-tmp";
+  ASSERT_TRUE(test::WriteFileText(fixedName, "[S]\r\nK=half"));
   holder.kill();
   EXPECT_EQ(write("S", "K", "after"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "after");
-  EXPECT_EQ(::GetFileAttributesA(temporary.c_str()), INVALID_FILE_ATTRIBUTES)
-      << "the dead writer's temporary file is left";
+  for (const std::string& left : {temporary, fixedName}) {
+    EXPECT_EQ(::GetFileAttributesA(left.c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the dead writer's temporary file is left: " << left;
+  }
 }
 
 TEST_F(ChannelStoreProcesses, CachedCopySeesAnotherProcessWriteInTheSameTick) {

@@ -113,5 +113,51 @@ TEST(ChannelIniDocument, RemoveDeletesEveryCopyOfTheKey) {
   EXPECT_FALSE(document.remove("Missing", "K"));
 }
 
+// A section long enough to keep an index of its keys, as the channel list is, changed the way a
+// transaction changes it: its copy shares it at first, then changes it in place.
+TEST(ChannelIniDocument, ALongSectionChangedInACopyStaysRightInBothCopies) {
+  constexpr int kKeys = 200;
+  std::string text = "[ChannelList]\r\n";
+  for (int i = 0; i < kKeys; ++i)
+    text += "Chan" + std::to_string(i) + "=C" + std::to_string(i) + "\r\n";
+  text += "; closes the list\r\n[Other]\r\nK=1\r\n";
+  const IniDocument original = IniDocument::Parse(text);
+  IniDocument copy = original;
+  EXPECT_TRUE(copy.set("ChannelList", "CHAN0", "first"));
+  EXPECT_TRUE(copy.set("ChannelList", "Chan199", "last"));
+  EXPECT_TRUE(copy.set("ChannelList", "Chan200", "appended"));
+  EXPECT_TRUE(copy.remove("ChannelList", "Chan100"));
+  EXPECT_TRUE(copy.remove("ChannelList", "Chan200"));
+  EXPECT_TRUE(copy.set("ChannelList", "Chan201", "after the removed last"));
+  EXPECT_FALSE(copy.remove("ChannelList", "Chan100"));
+
+  struct Case {
+    const char* key;
+    const char* inCopy;      // null: missing
+    const char* inOriginal;  // null: missing
+  } cases[] = {{"chan0", "first", "C0"},
+               {"Chan199", "last", "C199"},
+               {"Chan100", nullptr, "C100"},
+               {"Chan200", nullptr, nullptr},
+               {"Chan201", "after the removed last", nullptr},
+               {"Chan50", "C50", "C50"}};
+  const IniDocument reread = IniDocument::Parse(copy.Serialize());
+  for (const Case& c : cases) {
+    for (const IniDocument* document : {static_cast<const IniDocument*>(&copy), &reread}) {
+      const std::string* value = document->find("ChannelList", c.key);
+      EXPECT_EQ(value ? *value : std::string("<missing>"), c.inCopy ? c.inCopy : "<missing>")
+          << c.key;
+    }
+    const std::string* value = original.find("ChannelList", c.key);
+    EXPECT_EQ(value ? *value : std::string("<missing>"), c.inOriginal ? c.inOriginal : "<missing>")
+        << c.key;
+  }
+  EXPECT_EQ(original.Serialize(), text) << "the copy's changes reached the original";
+  const std::string rewritten = copy.Serialize();
+  EXPECT_NE(rewritten.find("Chan199=last\r\nChan201=after the removed last\r\n; closes the list"),
+            std::string::npos)
+      << rewritten;
+}
+
 }  // namespace
 }  // namespace rlu::channel

@@ -114,6 +114,11 @@ TEST(Registration, RegistersAndWorksFromAFolderInAnyLanguage) {
     EXPECT_NE(::GetModuleHandleW(dll.c_str()), nullptr) << "loaded from the registered folder";
   }
   ::CoUninitialize();
+  // The module loaded the channel store from beside itself and keeps it for the life of the
+  // process; once COM has let the module go, the test lets go of the store so its file can go.
+  if (!::GetModuleHandleW(dll.c_str())) {
+    if (HMODULE left = ::GetModuleHandleW(store.c_str())) ::FreeLibrary(left);
+  }
 
   EXPECT_EQ(test::RunProgram(L"regsvr32.exe /s /u \"" + dll + L"\""), 0);
   ASSERT_EQ(test::RunRegsvr32(false), 0) << "left registered for the tests that need it";

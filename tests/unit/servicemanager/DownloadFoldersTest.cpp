@@ -36,16 +36,16 @@ TEST_F(DownloadFoldersTest, OnlyAStoredOneMeansShared) {
 
 TEST_F(DownloadFoldersTest, SettingTheSharedFolderWritesTheFolderOnlyWhenShared) {
   ComPtr<IServiceManager2> manager = Initialized();
-  store_.sections["ChannelInfo"]["DownloadDirectory"] = "\\\\server\\old\\";
-  const Bstr folder(L"\\\\server\\new\\");
+  store_.sections["ChannelInfo"]["DownloadDirectory"] = "\\\\server\\share\\old\\";
+  const Bstr folder(L"\\\\server\\share\\new\\");
   EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_FALSE), S_OK);
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "0");
-  EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), "\\\\server\\old\\");
+  EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), "\\\\server\\share\\old\\");
   EXPECT_EQ(store_.WritesTo("ChannelInfo").size(), 1u);
 
   EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_TRUE), S_OK);
   EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectoryShared"), "1");
-  EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), "\\\\server\\new\\");
+  EXPECT_EQ(store_.Value("ChannelInfo", "DownloadDirectory"), "\\\\server\\share\\new\\");
 
   store_.failing["ChannelInfo"] = 7;
   EXPECT_EQ(manager->SetSharedDownloadDir(folder.get(), VARIANT_TRUE),
@@ -56,10 +56,10 @@ TEST_F(DownloadFoldersTest, SettingTheSharedFolderWritesTheFolderOnlyWhenShared)
 // folder goes first, and a failed flag puts the earlier folder (or none) back.
 TEST_F(DownloadFoldersTest, AFailedWriteLeavesTheEarlierSharedPair) {
   ComPtr<IServiceManager2> manager = Initialized();
-  const Bstr folder(L"\\\\server\\new\\");
+  const Bstr folder(L"\\\\server\\share\\new\\");
   for (const char* failing : {"DownloadDirectory", "DownloadDirectoryShared"}) {
     for (const std::optional<std::string>& earlier :
-         {std::optional<std::string>("\\\\server\\old\\"), std::optional<std::string>()}) {
+         {std::optional<std::string>("\\\\server\\share\\old\\"), std::optional<std::string>()}) {
       store_.sections["ChannelInfo"] = {{"DownloadDirectoryShared", "0"}};
       if (earlier) store_.sections["ChannelInfo"]["DownloadDirectory"] = *earlier;
       store_.failingWrites = {{std::string("ChannelInfo/") + failing, 7}};

@@ -154,6 +154,8 @@ TEST_F(RealStoreTest, TheSharedDownloadFolderIsCheckedBeforeAnythingIsWritten) {
                  {L"C:\\a/b"},
                  {L"C:\\a\r\nInjected=1"},
                  {L"\\\\server"},
+                 {L"C:\\"},
+                 {L"\\\\server\\share"},
                  {L"\\\\?\\C:\\x"},
                  {tooLong.c_str()}};
   for (const auto& row : refused) {
@@ -163,7 +165,7 @@ TEST_F(RealStoreTest, TheSharedDownloadFolderIsCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(FileBytes(), before) << Shown(row.folder);
   }
 
-  for (const wchar_t* folder : {L"C:\\", L"C:\\Shared", L"c:\\Shared\\RL\\", L"\\\\server\\share",
+  for (const wchar_t* folder : {L"C:\\Shared", L"c:\\Shared\\RL\\", L"\\\\server\\share\\dl",
                                 L"\\\\server\\share\\dl\\", roomy.c_str()}) {
     ASSERT_EQ(manager->SetSharedDownloadDir(Bstr(folder).get(), VARIANT_TRUE), S_OK)
         << Shown(folder);

@@ -2,9 +2,11 @@
 // and what it reads and writes in a product's channel file.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "RluVersion.h"
 #include "ToolRun.h"
 
 namespace rlsvc::test {
@@ -45,6 +47,9 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
   // owns; from then on it must not change.
   ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
   ASSERT_EQ(RunTool(installation_.with({"channels"})).exitCode, 0);
+  // The guide owns the display name: any start of a service manager would put it back, so the
+  // file shows whether the product was opened.
+  ASSERT_EQ(RunTool(installation_.with({"set", "RLTax", "display-name", "Forms"})).exitCode, 0);
   const std::string before = rlu::test::ReadFileText(installation_.channelFile());
   ASSERT_NE(before, "");
   const std::string flavor = installation_.flavor();
@@ -54,6 +59,16 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
       installation_.with({"set", "RLTax", "always-update", "maybe"}),
       installation_.with({"set", "RLTax", "always-update", "2"}),
       installation_.with({"set", "NoSuchChannel", "always-update", "1"}),
+      installation_.with({"show", "RLtaxx"}),
+      installation_.with({"lock", "NoSuchChannel"}),
+      installation_.with({"update", "NoSuchChannel"}),
+      installation_.with({"set", "RLTax", "html-description", "payroll.htm"}),
+      installation_.with({"set", "RLTax", "html-description", "javascript:alert(1)"}),
+      installation_.with({"set", "RLTax", "html-description", "  "}),
+      installation_.with(
+          {"set", "RLTax", "display-name", "\xD0\x9D\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\xD0\xB8"}),
+      {"help", "frobnicate"},
+      {"--version", "products"},
       installation_.with({"set", "RLTax", "colour", "red"}),
       installation_.with({"set", "RLTax", "always-update"}),
       installation_.with({"set", "RLTax", "display-name", ""}),
@@ -79,6 +94,88 @@ TEST_F(RlsvcTest, BadInvocationsExitTwoAndLeaveTheChannelFileAlone) {
     EXPECT_NE(run.err, "") << Joined(words);
   }
   EXPECT_EQ(rlu::test::ReadFileText(installation_.channelFile()), before);
+}
+
+TEST_F(RlsvcTest, UsageErrorsNameTheCommandsSynopsisAndNearChannels) {
+  ToolResult run = RunTool(installation_.with({"set", "RLTax", "active"}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("usage: rlsvc set CHANNEL SETTING VALUE"), std::string::npos) << run.err;
+  run = RunTool(installation_.with({"show", "RLTax", "--timeout", "5"}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("--timeout"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("--install"), std::string::npos) << run.err;
+  // A fresh product: a name it does not have is refused before the first start makes the file.
+  run = RunTool(installation_.with({"show", "RLtaxx"}));
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("did you mean RLTax?"), std::string::npos) << run.err;
+  EXPECT_EQ(::GetFileAttributesA(installation_.channelFile().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(RlsvcTest, InvocationsInTheFormsOfOtherToolsWork) {
+  const std::string flavor = installation_.flavor();
+  const std::string app = kAppPath;
+  const struct {
+    std::vector<std::string> words;
+    const char* out;
+  } cases[] = {
+      {installation_.with({"CHANNELS"}), "3 channels"},
+      {installation_.with({"Show", "rltax", "--JSON"}), "\"name\":\"RLTax\""},
+      {installation_.with({"show", "RLTax", "/json"}), "\"name\":\"RLTax\""},
+      {{"show", "RLTax", "--version=26", "--flavor=" + flavor, "--app=" + app}, "Tax forms"},
+      {{"show", "--FLAVOR", flavor, "RLTax", "/Version", "26", "--App", app}, "Tax forms"},
+      {installation_.with({"set", "RLTax", "AlwaysUpdate", "YES"}),
+       "RLTax: always-update is now yes"},
+      {installation_.with({"set", "RLTax", "alwaysUpdate", "0", "--json"}),
+       "\"setting\":\"always-update\""},
+      {{"set", "--version", "26", "--flavor", flavor, "--app", app, "RLTax", "display-name", "--",
+        "-Tax-"},
+       "RLTax: display-name is now -Tax-"},
+      {{"update", "--help"}, "usage: rlsvc update CHANNEL..."},
+      {{"Help", "SET"}, "usage: rlsvc set CHANNEL SETTING VALUE"},
+      {{"lock", "/?"}, "usage: rlsvc lock CHANNEL"},
+      {{"--version"}, "rlsvc " RLU_VERSION_STRING " (commit " RLU_BUILD_COMMIT},
+  };
+  for (const auto& test : cases) {
+    const ToolResult run = RunTool(test.words);
+    EXPECT_EQ(run.exitCode, 0) << Joined(test.words) << "\n" << run.err;
+    EXPECT_NE(run.out.find(test.out), std::string::npos) << Joined(test.words) << "\n" << run.out;
+  }
+  const json version = Document(RunTool({"--version", "--json"}));
+  EXPECT_EQ(version["version"], RLU_VERSION_STRING);
+  EXPECT_EQ(version["commit"], RLU_BUILD_COMMIT);
+  EXPECT_EQ(version["buildDate"], RLU_BUILD_DATE);
+}
+
+TEST_F(RlsvcTest, TextOutsideAsciiGoesInAndComesOutWhole) {
+  // "L\u00F8n" has a form in the ANSI code page; the Cyrillic name has none and is refused.
+  const std::string lon = "L\xC3\xB8n";
+  // A channel of that name in the UTF-8 guide is found by its ANSI name, in any case.
+  std::string guide = rlu::test::ReadFileText(installation_.guideFile());
+  guide.replace(guide.find("NAME=\"RLPayroll\""), 16, "NAME=\"" + lon + "\"");
+  ASSERT_TRUE(rlu::test::WriteFileText(installation_.guideFile(), guide));
+  ToolResult found = RunTool(installation_.with({"show", "L\xC3\x98N", "--json"}));
+  ASSERT_EQ(found.exitCode, 0) << found.err;
+  EXPECT_EQ(Document(found)["name"], lon);
+
+  ToolResult run = RunTool(installation_.with({"set", "RLTax", "display-name", lon}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("RLTax: display-name is now " + lon + "\r\n"), std::string::npos)
+      << run.out;
+  run = RunTool(installation_.with({"set", "RLTax", "html-description", "C:\\" + lon + ".htm"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  run = RunTool(installation_.with({"show", "RLTax", "--json"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(Document(run)["htmlDescription"], "C:\\" + lon + ".htm");
+
+  const std::string taxes = "\xD0\x9D\xD0\xB0\xD0\xBB\xD0\xBE\xD0\xB3\xD0\xB8";
+  run = RunTool(installation_.with({"set", "RLTax", "html-description", "C:\\" + taxes, "--json"}));
+  EXPECT_EQ(run.exitCode, 2);
+  const std::vector<json> errors = JsonLines(run.err);
+  ASSERT_EQ(errors.size(), 1u) << run.err;
+  EXPECT_NE(errors[0]["error"]["message"].get<std::string>().find("ANSI code page"),
+            std::string::npos);
+  EXPECT_EQ(Document(RunTool(installation_.with({"show", "RLTax", "--json"})))["htmlDescription"],
+            "C:\\" + lon + ".htm");
 }
 
 TEST_F(RlsvcTest, ErrorsAreJsonOnStderrWithTheirExitCode) {
@@ -189,31 +286,74 @@ TEST_F(RlsvcTest, LockHoldsTheChannelsDownloadFolderUntilItEnds) {
   EXPECT_EQ(RunTool(installation_.with({"lock", "RLPayroll"})).exitCode, 1);
 }
 
-TEST(RlsvcProducts, ListsEveryInstallationOfThePrefix) {
+TEST(RlsvcProducts, ListsEveryInstallationOfThePrefixWithWhatIsMissing) {
   const TestInstallation first(0, 26);
-  const TestInstallation second(1, 27);
+  TestInstallation second(1, 27);
+  TestInstallation noGuide(2, 27);
+  ASSERT_TRUE(::DeleteFileA(noGuide.guideFile().c_str()));
+  // Only a key, as an installer that stopped early leaves it.
+  const std::string bareFlavor = rlu::test::UniqueFlavor(3);
+  const rlu::test::ScratchKey bare(HKEY_LOCAL_MACHINE, rlu::test::ProductKeyPath(28, bareFlavor));
   const ToolResult run = RunTool({"products", "--json"});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<json> lines = JsonLines(run.out);
   ASSERT_EQ(lines.size(), 1u);
-  int found = 0;
-  for (const json& product : lines[0]["products"]) {
-    for (const TestInstallation* installation : {&first, &second}) {
-      if (product["flavor"] != installation->flavor()) continue;
-      ++found;
-      EXPECT_EQ(product["version"], installation->version());
-      EXPECT_EQ(product["dataPath"], installation->dataPath());
-      EXPECT_EQ(product["channelFile"], installation->channelFile());
-      EXPECT_EQ(product["product"],
-                std::to_string(installation->version()) + "/" + installation->flavor());
-    }
+  std::map<std::string, json> listed;
+  for (const json& product : lines[0]["products"]) listed[product["flavor"]] = product;
+  for (const TestInstallation* installation :
+       {&first, static_cast<const TestInstallation*>(&second)}) {
+    ASSERT_EQ(listed.count(installation->flavor()), 1u) << run.out;
+    const json& product = listed[installation->flavor()];
+    EXPECT_EQ(product["version"], installation->version());
+    EXPECT_EQ(product["dataPath"], installation->dataPath());
+    EXPECT_EQ(product["channelFile"], installation->channelFile());
+    EXPECT_EQ(product["product"],
+              std::to_string(installation->version()) + "/" + installation->flavor());
   }
-  EXPECT_EQ(found, 2) << run.out;
+  ASSERT_EQ(listed.count(noGuide.flavor()), 1u) << run.out;
+  EXPECT_EQ(listed[noGuide.flavor()]["complete"], false);
+  EXPECT_NE(listed[noGuide.flavor()]["missing"].dump().find("no service guide"), std::string::npos);
+  ASSERT_EQ(listed.count(bareFlavor), 1u) << run.out;
+  EXPECT_EQ(listed[bareFlavor]["complete"], false);
+  EXPECT_NE(listed[bareFlavor]["missing"].dump().find("neither DataPath nor Path"),
+            std::string::npos);
+  const ToolResult text = RunTool({"products"});
+  EXPECT_NE(text.out.find("28/" + bareFlavor + "\r\n  incomplete:"), std::string::npos) << text.out;
 
-  // The name `products` prints opens the installation, without an application folder when the
-  // registry names no executable.
-  const ToolResult show = RunTool({"show", "RLTax", "--product", "27/" + second.flavor()});
-  EXPECT_EQ(show.exitCode, 0) << show.err;
+  // The name `products` prints opens the installation; without a Path value the registry names
+  // no application folder, and the tool asks for one rather than hand the agent an empty one.
+  const std::string name = "27/" + second.flavor();
+  ToolResult show = RunTool({"show", "RLTax", "--product", name});
+  EXPECT_EQ(show.exitCode, 2) << show.err;
+  EXPECT_NE(show.err.find("--app PATH"), std::string::npos) << show.err;
+  EXPECT_EQ(::GetFileAttributesA(second.channelFile().c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(RunTool({"show", "RLTax", "--product", name, "--app", kAppPath}).exitCode, 0);
+  // A DataPath of REG_EXPAND_SZ is listed expanded; the service manager reads only REG_SZ, so the
+  // tool says so instead of failing inside it.
+  ASSERT_TRUE(::SetEnvironmentVariableA("RLSVC_TEST_DATA", second.dataPath().c_str()));
+  second.key().SetString("DataPath", "%RLSVC_TEST_DATA%", REG_EXPAND_SZ);
+  const ToolResult expanded = RunTool({"products", "--json"});
+  show = RunTool({"show", "RLTax", "--product", name, "--app", kAppPath});
+  ::SetEnvironmentVariableA("RLSVC_TEST_DATA", nullptr);
+  EXPECT_NE(expanded.out.find("\"dataPath\":" + json(second.dataPath()).dump()), std::string::npos);
+  EXPECT_NE(expanded.out.find("DataPath is REG_EXPAND_SZ"), std::string::npos) << expanded.out;
+  EXPECT_EQ(show.exitCode, 3);
+  EXPECT_NE(show.err.find("REG_EXPAND_SZ"), std::string::npos) << show.err;
+}
+
+TEST_F(RlsvcTest, AChannelFileThatIsNoChannelFileIsReportedAndKept) {
+  const std::string garbage("\x01\x02\xFF\xFEnot a channel file\x00\x7F", 24);
+  ASSERT_TRUE(rlu::test::WriteFileText(installation_.channelFile(), garbage));
+  ToolResult run = RunTool(installation_.with({"channels"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is not a channel file"), std::string::npos) << run.err;
+  EXPECT_EQ(rlu::test::ReadFileText(installation_.channelFile()), garbage);
+  ASSERT_TRUE(::DeleteFileA(installation_.channelFile().c_str()));
+  ASSERT_TRUE(::CreateDirectoryA(installation_.channelFile().c_str(), nullptr));
+  run = RunTool(installation_.with({"channels"}));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("is a folder"), std::string::npos) << run.err;
+  ::RemoveDirectoryA(installation_.channelFile().c_str());
 }
 
 }  // namespace

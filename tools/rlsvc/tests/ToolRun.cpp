@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
 #include "com/Handles.h"
 #include "com/ModulePath.h"
 
@@ -74,15 +75,23 @@ RunningTool::RunningTool(const std::vector<std::string>& arguments)
       ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
   EXPECT_TRUE(out && err && in);
   if (!out || !err || !in) return;
-  STARTUPINFOA startup{};
+  // The arguments are UTF-8, so that a test can give text the ANSI code page lacks.
+  std::wstring wide(commandLine_.size() + 1, L'\0');
+  const int length = ::MultiByteToWideChar(CP_UTF8, 0, commandLine_.c_str(), -1, wide.data(),
+                                           static_cast<int>(wide.size()));
+  EXPECT_GT(length, 0) << commandLine_;
+  if (length <= 0) return;
+  STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in.get();
   startup.hStdOutput = out.get();
   startup.hStdError = err.get();
   PROCESS_INFORMATION info{};
-  if (!::CreateProcessA(nullptr, commandLine_.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                        &startup, &info)) {
+  if (!::CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &info)) {
+    // A start failure, not the tool's: the test runner starts the program once more for it.
+    rlu::test::ReportStartFailure(commandLine_, ::GetLastError());
     ADD_FAILURE() << "cannot run " << commandLine_;
     return;
   }

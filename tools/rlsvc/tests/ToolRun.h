@@ -21,7 +21,8 @@ struct ToolResult {
   std::string err;
 };
 
-// Runs rlsvc with the arguments (each quoted as the C runtime splits them) and waits for its end.
+// Runs rlsvc with the arguments (UTF-8, each quoted as the C runtime splits them) and waits for
+// its end. Its text output is UTF-8 in a file, as in any redirection.
 ToolResult RunTool(const std::vector<std::string>& arguments);
 
 // rlsvc started and left running.
@@ -60,6 +61,8 @@ class TestInstallation {
   std::string channelFile() const { return data_.file("Components\\RLUpdate\\RLChan.dat"); }
   std::string guideFile() const { return data_.file("Components\\RLUpdate\\ServiceGuide.xml"); }
   std::string file(const std::string& name) const { return data_.file(name); }
+  // The installation's registry key, for tests that take values away or change them.
+  rlu::test::ScratchKey& key() noexcept { return key_; }
   // --version, --flavor and --app naming this installation.
   std::vector<std::string> product() const;
   // The arguments followed by the product.

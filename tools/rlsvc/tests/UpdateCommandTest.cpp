@@ -47,7 +47,7 @@ class RlsvcUpdateTest : public testing::Test {
   }
 
   std::string LogFile() const { return installation_.file("agent.log"); }
-  bool AgentWasAsked(const char* command) const {
+  bool AgentWasAsked(const std::string& command) const {
     return rlu::test::ReadFileText(LogFile()).find(command) != std::string::npos;
   }
 
@@ -68,7 +68,9 @@ constexpr char kOrdinaryRun[] =
 
 TEST_F(RlsvcUpdateTest, ACompletedRunIsInstalledWithJsonEventsAndASummary) {
   ASSERT_NO_FATAL_FAILURE(UseScenario(kOrdinaryRun));
-  const ToolResult run = RunTool(installation_.with({"update", "rltax", "--install", "--json"}));
+  // A channel named twice, in any case, is asked for once.
+  const ToolResult run =
+      RunTool(installation_.with({"update", "rltax", "RLTAX", "RLTax", "--install", "--json"}));
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::vector<json> lines = JsonLines(run.out);
   ASSERT_EQ(lines.size(), 4u) << run.out;
@@ -85,6 +87,9 @@ TEST_F(RlsvcUpdateTest, ACompletedRunIsInstalledWithJsonEventsAndASummary) {
   EXPECT_EQ(summary["install"], "0x00000000");
   EXPECT_EQ(summary["pending"][0]["installPending"], false);
   EXPECT_EQ(summary["exitCode"], 0);
+  EXPECT_EQ(summary["channels"], json::array({"RLTax"}));
+  EXPECT_TRUE(AgentWasAsked("AgentUpdateNow\t26\t" + installation_.flavor() + "\t" + kAppPath +
+                            "\tRLTax\t"));
   EXPECT_TRUE(AgentWasAsked("AgentInstall"));
   EXPECT_TRUE(AgentWasAsked("AgentApplicationExit"));
 }
@@ -97,6 +102,9 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
   } cases[] = {
       {"E_ACCESSDENIED", 1, "0x80070005"},
       {"0x8004F101", 4, "0x8004F101"},
+      {"0x8004F103", 4, "0x8004F103"},
+      // A code without a text of ours is described by the system's message table.
+      {"0x80070002", 1, "0x80070002"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.result);
@@ -107,6 +115,7 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
     const std::vector<json> errors = JsonLines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
     EXPECT_EQ(errors[0]["error"]["hresult"], test.hresult);
+    EXPECT_NE(errors[0]["error"].value("meaning", ""), "") << run.err;
     EXPECT_TRUE(AgentWasAsked("AgentUpdateNow"));
     EXPECT_FALSE(AgentWasAsked("AgentInstall"));
     EXPECT_FALSE(AgentWasAsked("AgentApplicationExit"));
@@ -114,6 +123,16 @@ TEST_F(RlsvcUpdateTest, ARefusedRunInstallsNothingAndExitsByItsResult) {
     TearDown();
     ::DeleteFileA(LogFile().c_str());
   }
+}
+
+TEST_F(RlsvcUpdateTest, AFailingInstallExitsByItsResultAndNamesIt) {
+  ASSERT_NO_FATAL_FAILURE(UseScenario(
+      std::string(kOrdinaryRun).substr(0, std::string(kOrdinaryRun).find("[AgentInstall]")) +
+      "[AgentInstall]\nresult E_ACCESSDENIED\n"));
+  const ToolResult run = RunTool(installation_.with({"update", "RLTax", "--install"}));
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("Install failed (E_ACCESSDENIED"), std::string::npos) << run.err;
+  EXPECT_TRUE(AgentWasAsked("AgentInstall"));
 }
 
 TEST_F(RlsvcUpdateTest, ARunThatTimesOutIsCancelledAndNotInstalled) {
@@ -128,6 +147,8 @@ TEST_F(RlsvcUpdateTest, ARunThatTimesOutIsCancelledAndNotInstalled) {
       RunTool(installation_.with({"update", "RLTax", "--install", "--timeout", "2"}));
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("did not complete within 2 s"), std::string::npos) << run.err;
+  // Starting the agent is announced before UpdateNow, which may take a while.
+  EXPECT_EQ(run.out.find("starting the update agent"), 0u) << run.out;
   EXPECT_TRUE(AgentWasAsked("AgentCancelUpdates"));
   EXPECT_FALSE(AgentWasAsked("AgentInstall"));
 }
