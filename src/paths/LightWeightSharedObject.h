@@ -1,5 +1,5 @@
-// Base of the small objects the service manager and the services collection hold by value. It
-// adds no behaviour; it only keeps them from being copied, since they own Windows handles.
+// Base of the path calculator, which the service manager holds by value. It adds no behaviour;
+// it only keeps it from being copied: its results point into its own buffers, under its own lock.
 #pragma once
 
 namespace rlu {

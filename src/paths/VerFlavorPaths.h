@@ -13,7 +13,6 @@
 #include <cstdint>
 
 #include "channelstore/ChannelStore.h"
-#include "com/Handles.h"
 #include "paths/LightWeightSharedObject.h"
 #include "paths/PathText.h"
 #include "paths/RecursiveLock.h"

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "RLUServiceMgrResults.h"
+
 namespace rlu::agent_control {
 
 constexpr std::uint32_t kModeIdle = 0;
@@ -19,10 +21,10 @@ constexpr std::uint32_t kStateFinishing = 5;
 constexpr long kOrdinaryRequest = 1;
 constexpr long kFileImportRequest = 3;
 
-constexpr HRESULT kRefusedUpdating = static_cast<HRESULT>(0x8004F100);
-constexpr HRESULT kRefusedBusy = static_cast<HRESULT>(0x8004F101);
-constexpr HRESULT kCancelledNotIdle = static_cast<HRESULT>(0x8004F102);
-constexpr HRESULT kMutexNotAcquired = static_cast<HRESULT>(0x8004F103);
+constexpr HRESULT kRefusedUpdating = RLU_E_REFUSED_UPDATING;
+constexpr HRESULT kRefusedBusy = RLU_E_REFUSED_BUSY;
+constexpr HRESULT kCancelledNotIdle = RLU_E_CANCELLED_NOT_IDLE;
+constexpr HRESULT kMutexNotAcquired = RLU_E_MUTEX_NOT_ACQUIRED;
 // Or-ed with the internet check's status.
 constexpr unsigned kInternetRefused = 0x80040000u;
 

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr HRESULT kNoRegistration = static_cast<HRESULT>(0x80043AFF);
-constexpr HRESULT kNoVersionInfo = static_cast<HRESULT>(0x80043B00);
-constexpr HRESULT kVersionInfoUnreadable = static_cast<HRESULT>(0x80043B01);
+constexpr HRESULT kNoRegistration = RLU_E_AGENT_NOT_REGISTERED;
+constexpr HRESULT kNoVersionInfo = RLU_E_AGENT_NO_VERSION_INFO;
+constexpr HRESULT kVersionInfoUnreadable = RLU_E_AGENT_VERSION_UNREADABLE;
 constexpr DWORD kPathSize = 260;
 
 }  // namespace

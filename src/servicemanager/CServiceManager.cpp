@@ -28,8 +28,8 @@ bool IsTilkOfVersion15(long version, BSTR flavor) noexcept {
          ::CompareStringOrdinal(flavor, 4, L"tilk", 4, TRUE) == CSTR_EQUAL;
 }
 
-// An ANSI text into a field of 260 bytes: a null text gives an empty field, and a text that
-// would not fit is refused (false) rather than cut.
+// Whether an ANSI text fits a field of `size` bytes with its NUL; the caller refuses a text that
+// would not fit rather than cut it.
 bool FitsField(const rlu::AnsiString& text, std::size_t size) noexcept {
   return text.size() < size;
 }

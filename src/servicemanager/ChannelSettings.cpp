@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr HRESULT kNoChannelDownloadDir = 0x80070003;
+constexpr HRESULT kNoChannelDownloadDir = RLU_E_NO_CHANNEL_DOWNLOAD_DIR;
 constexpr int kMessageFlagHidden = 2;
 
 }  // namespace

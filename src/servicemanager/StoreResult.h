@@ -3,11 +3,13 @@
 
 #include <windows.h>
 
+#include "RLUServiceMgrResults.h"
+
 namespace rlu {
 
 // The answer of a method whose store read failed where the caller must know (Edition,
 // GetSharedDownloadDir).
-inline constexpr HRESULT kStoreReadFailed = static_cast<HRESULT>(0x800400E8);
+inline constexpr HRESULT kStoreReadFailed = RLU_E_STORE_READ_FAILED;
 
 // 0 is S_OK. The store's failures are small positive numbers, which as they stand would read as
 // success codes; they go out as failures that keep the store's number in the low word.

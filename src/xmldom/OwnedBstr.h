@@ -8,7 +8,8 @@
 
 #include <utility>
 
-namespace rlu::xmldom {
+namespace rlu {
+namespace xmldom {
 
 class OwnedBstr {
  public:
@@ -25,4 +26,5 @@ class OwnedBstr {
   BSTR value_ = nullptr;
 };
 
-}  // namespace rlu::xmldom
+}  // namespace xmldom
+}  // namespace rlu

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "RLUServiceMgrResults.h"
+
 namespace rlsvc {
 namespace {
 
@@ -12,23 +14,24 @@ struct KnownResult {
   bool busy;
 };
 
-// The service manager's own codes have no names of their own: they go by number and text.
+// The service manager's own codes go out by number and text (scripts match the number), as the
+// README's JSON shows; their names are the contract's, from the result codes' header.
 constexpr KnownResult kKnown[] = {
-    {static_cast<HRESULT>(0x8004F100), nullptr,
+    {RLU_E_REFUSED_UPDATING, nullptr,
      "an update is in progress, or the update agent did not become idle in time", true},
-    {static_cast<HRESULT>(0x8004F101), nullptr, "the update agent is busy (state 3)", true},
-    {static_cast<HRESULT>(0x8004F102), nullptr,
+    {RLU_E_REFUSED_BUSY, nullptr, "the update agent is busy (state 3)", true},
+    {RLU_E_CANCELLED_NOT_IDLE, nullptr,
      "the running update was cancelled, but the update agent did not become idle in time", false},
-    {static_cast<HRESULT>(0x8004F103), nullptr,
+    {RLU_E_MUTEX_NOT_ACQUIRED, nullptr,
      "another service manager holds the update lock (not acquired within 5 s)", true},
     {static_cast<HRESULT>(0x80040004), nullptr,
      "no update agent status is published (the agent is not running)", false},
-    {static_cast<HRESULT>(0x800400E8), nullptr, "a channel file read failed", false},
-    {static_cast<HRESULT>(0x80043AFF), nullptr, "the update agent's registration cannot be read",
+    {RLU_E_STORE_READ_FAILED, nullptr, "a channel file read failed", false},
+    {RLU_E_AGENT_NOT_REGISTERED, nullptr, "the update agent's registration cannot be read",
      false},
-    {static_cast<HRESULT>(0x80043B00), nullptr,
+    {RLU_E_AGENT_NO_VERSION_INFO, nullptr,
      "the update agent's program has no version information", false},
-    {static_cast<HRESULT>(0x80043B01), nullptr,
+    {RLU_E_AGENT_VERSION_UNREADABLE, nullptr,
      "the update agent's version information cannot be read", false},
     {S_OK, "S_OK", "", false},
     {S_FALSE, "S_FALSE", "", false},

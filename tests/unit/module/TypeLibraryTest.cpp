@@ -104,6 +104,7 @@ TEST_F(TypeLibraryTest, LibraryAttributesAndEntryOrder) {
       {L"IService", TKIND_INTERFACE, L"Brenik IService Interface 2003"},
       {L"CServices", TKIND_COCLASS, L"Services Class"},
       {L"CService", TKIND_COCLASS, L"Service Class"},
+      {L"RLUServiceMgrResult", TKIND_ENUM, L"Brenik ServiceMgr result codes"},
   };
   ASSERT_EQ(library_->GetTypeInfoCount(), std::size(entries));
   for (UINT i = 0; i < std::size(entries); ++i) {
