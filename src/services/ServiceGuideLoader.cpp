@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceSync.h"
+#include "services/SyncPass.h"
 
 namespace rlu {
 namespace {
@@ -52,21 +52,6 @@ class EmptyUnlessLoaded {
   bool loaded_ = false;
 };
 
-long SyncEveryService(ServicesState& state, const ServicesDependencies& dependencies,
-                      const std::string& hostingProvider) {
-  ServiceSync sync(state, dependencies, hostingProvider);
-  long result = 0;
-  const unsigned long count = state.m_serviceList->get_length();
-  for (unsigned long index = 0; index < count; ++index) {
-    const std::unique_ptr<CDOMElement> element =
-        service::ElementAt(*state.m_serviceList, static_cast<long>(index));
-    if (!element) continue;
-    result = sync.Run(*element);
-    if (result < 0) return result;
-  }
-  return result;
-}
-
 }  // namespace
 
 HRESULT LoadServices(ServicesState& state, const ServicesDependencies& dependencies) {
@@ -95,13 +80,7 @@ long SyncServices(ServicesState& state, const ServicesDependencies& dependencies
   if (!state.m_serviceList) return E_FAIL;
   state.DropProbeUrls();
   const std::string hostingProvider = HostingProvider();
-  // One transaction for the whole pass: the file is written once at its end, and a pass that
-  // does not get there (a crash, an exception) leaves the file as it was.
-  ChannelStoreTransaction transaction(dependencies.channelStore, state.m_channelFile);
-  const long result = SyncEveryService(state, dependencies, hostingProvider);
-  const int committed = transaction.commit();
-  // What the pass read back is then not in the file: the pass failed as a write would have.
-  return result == 0 && committed != 0 ? committed : result;
+  return RunSyncPass(state, dependencies, hostingProvider);
 }
 
 int WriteIfChanged(ChannelStore& store, const char* file, const char* channel, const char* key,
