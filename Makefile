@@ -31,6 +31,7 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-# Benchmarks print each result beside a floor measured in the same run.
+# Benchmarks print each result beside a floor measured in the same run and end with the goals
+# missed; `make bench SIZES=100,1000,10000,30000` runs the service manager on larger installations.
 bench: build
-	WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)
+	SIZES=$(SIZES) WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)
