@@ -561,6 +561,15 @@ int RunMemory(const std::string& what, const std::string& flavor, const std::str
     if (!manager || FAILED(manager->Initialize(kVersion, flavorText.get(), app.get()))) return 2;
     held = BytesInUse() - before;
     manager.reset();
+  } else if (what == "store") {
+    // One read through the store: what it keeps of the file, its text and parse.
+    const std::string file = guide.substr(0, guide.find_last_of('\\') + 1) + "RLChan.dat";
+    char value[260];
+    production.channelStore.initialize();
+    production.channelStore.getString("ChannelList", "Chan000", "", value, sizeof(value),
+                                      file.c_str());
+    held = BytesInUse() - before;
+    production.channelStore.clean();
   } else {
     rlu::ComPtr<IXMLDOMDocument> doc;
     if (::CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
@@ -588,9 +597,11 @@ void RunMemoryFigures(const Installation& product, const Installation& warm) {
     const std::string output = ChildOutput(child, 600000);
     return std::sscanf(output.c_str(), "%lf %lf", held, left) == 2;
   };
-  double documentHeld = 0, documentLeft = 0, managerHeld = 0, managerLeft = 0;
+  double documentHeld = 0, documentLeft = 0, managerHeld = 0, managerLeft = 0, storeHeld = 0,
+         storeLeft = 0;
   if (!measure("document", &documentHeld, &documentLeft) ||
-      !measure("manager", &managerHeld, &managerLeft)) {
+      !measure("manager", &managerHeld, &managerLeft) ||
+      !measure("store", &storeHeld, &storeLeft)) {
     std::printf("the memory of %d channels cannot be measured   MISSED\n", product.channels());
     rlu::bench::Misses().push_back("memory not measured, " + std::to_string(product.channels()) +
                                    " channels");
@@ -603,6 +614,13 @@ void RunMemoryFigures(const Installation& product, const Installation& warm) {
                        Label("memory per channel, after its release", product.channels()).c_str(),
                        managerLeft / n, "the guide's MSXML document", documentHeld / n,
                        "<= 0.25");
+  // Of what a held manager costs, the store's copy of the channel file, beside the document.
+  rlu::bench::ReportIn("B", Label("memory per channel, the store's copy", product.channels()).c_str(),
+                       storeHeld / n, "the guide's MSXML document", documentHeld / n, "");
+  rlu::bench::ReportIn("B",
+                       Label("memory per channel, the store's copy after clean", product.channels())
+                           .c_str(),
+                       storeLeft / n, "the guide's MSXML document", documentHeld / n, "");
 }
 
 // Handles and memory of the process across many starts.

@@ -22,6 +22,8 @@ class ReadFirstStore final : public ChannelStore {
   explicit ReadFirstStore(ChannelStore& store) noexcept : store_(store) {}
 
   void LetWritesThrough(bool writing) noexcept { writing_ = writing; }
+  // Writes let through so far.
+  unsigned long long Written() const noexcept { return written_; }
 
   void initialize() override { store_.initialize(); }
   void clean() override { store_.clean(); }
@@ -65,12 +67,14 @@ class ReadFirstStore final : public ChannelStore {
   bool boolString(const char* text) override { return store_.boolString(text); }
 
  private:
-  void StopUnlessWriting() const {
+  void StopUnlessWriting() {
     if (!writing_) throw WriteNeeded{};
+    ++written_;
   }
 
   ChannelStore& store_;
   bool writing_ = false;
+  unsigned long long written_ = 0;
 };
 
 // A part is committed once it is this share of the store's limit old: the channel in hand when
@@ -90,6 +94,15 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
   const unsigned long long partLength =
       std::max(1u, store.transactionLimitMs() / kPartShareOfLimit);
   unsigned long long partBegun = 0;
+  unsigned long long writtenBeforePart = 0;
+  // Ends the part in hand: written when it wrote anything, else given up, which costs the store
+  // no rewrite of the file. 0, or the store's answer to the end.
+  const auto endPart = [&]() -> int {
+    view.LetWritesThrough(false);
+    if (view.Written() != writtenBeforePart) return part.commit();
+    part.abort();
+    return 0;
+  };
 
   long result = 0;
   const unsigned long count = state.m_serviceList->get_length();
@@ -97,6 +110,7 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
     const std::unique_ptr<CDOMElement> element =
         service::ElementAt(*state.m_serviceList, static_cast<long>(index));
     if (!element) continue;
+    const unsigned long long writtenBefore = view.Written();
     try {
       result = sync.Run(*element);
     } catch (const WriteNeeded&) {
@@ -106,19 +120,22 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
         return HResultFromStoreResult(begun);
       }
       partBegun = clock.NowMs();
+      writtenBeforePart = view.Written();
       view.LetWritesThrough(true);
       // What the channel read without the lock may have changed meanwhile: it is read again.
       result = sync.Run(*element);
     }
     // A negative result ends the pass; what its channels wrote before is kept.
     if (result < 0) break;
-    if (part.open() && clock.NowMs() - partBegun >= partLength) {
-      const int committed = part.commit();
+    // The part ends when it is due, or as soon as a channel found nothing to write after all
+    // (another writer got there first): the lock is held only while there is writing to do.
+    const bool wroteNothing = view.Written() == writtenBefore;
+    if (part.open() && (wroteNothing || clock.NowMs() - partBegun >= partLength)) {
+      const int committed = endPart();
       if (committed != 0) return HResultFromStoreResult(committed);
-      view.LetWritesThrough(false);
     }
   }
-  const int committed = part.commit();
+  const int committed = part.open() ? endPart() : 0;
   if (committed != 0 && result >= 0) return HResultFromStoreResult(committed);
   return result;
 }

@@ -96,12 +96,12 @@ TEST_F(SyncPassTest, SteadyPassTakesNoLockAndAChangeIsCheckedAgainUnderIt) {
   EXPECT_EQ(store_.Value("A", "Message"), "3");
 
   // Another writer stores the same change between the look without the lock and the lock: B
-  // is read again under it and nothing is written twice.
+  // is read again under it, nothing is written twice, and the lock is let go at once.
   WriteGuide(steady + "<SERVICE NAME=\"B\" TARGET=\"b\" FREQUENCY=\"24\"/>");
   store_.onBegin = [&](int) { store_.sections["B"]["Frequency"] = "24"; };
   store_.writes.clear();
   ASSERT_EQ(Load(), S_OK);
-  EXPECT_EQ(Transactions(), (std::vector<std::string>{"begin", "commit"}));
+  EXPECT_EQ(Transactions(), (std::vector<std::string>{"begin", "abort"}));
   EXPECT_TRUE(store_.WritesTo("B").empty());
 }
 
