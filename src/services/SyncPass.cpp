@@ -110,7 +110,6 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
     const std::unique_ptr<CDOMElement> element =
         service::ElementAt(*state.m_serviceList, static_cast<long>(index));
     if (!element) continue;
-    const unsigned long long writtenBefore = view.Written();
     try {
       result = sync.Run(*element);
     } catch (const WriteNeeded&) {
@@ -127,10 +126,12 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
     }
     // A negative result ends the pass; what its channels wrote before is kept.
     if (result < 0) break;
-    // The part ends when it is due, or as soon as a channel found nothing to write after all
-    // (another writer got there first): the lock is held only while there is writing to do.
-    const bool wroteNothing = view.Written() == writtenBefore;
-    if (part.open() && (wroteNothing || clock.NowMs() - partBegun >= partLength)) {
+    // The part ends when it is due, or at once when the channel it was begun for found nothing
+    // to write after all (another writer got there first): then the lock is let go without a
+    // rewrite of the file, and the pass reads on without it. A part that has written goes on to
+    // its end, so that scattered changes cost few rewrites of the whole file.
+    const bool partWroteNothing = view.Written() == writtenBeforePart;
+    if (part.open() && (partWroteNothing || clock.NowMs() - partBegun >= partLength)) {
       const int committed = endPart();
       if (committed != 0) return HResultFromStoreResult(committed);
     }

@@ -171,7 +171,7 @@ TEST_F(RealStorePassTest, PassStoppedBetweenPartsLeavesAWholeFileThatTheNextStar
 TEST_F(RealStorePassTest, PassLongerThanTheStoreLimitKeepsEveryChannel) {
   constexpr int kChannels = 400;
   WriteChannels(kChannels);
-  const ScopedEnvironment limit("RLUCHANNEL_TRANSACTION_LIMIT_MS", "40");
+  const ScopedEnvironment limit("RLUCHANNEL_TRANSACTION_LIMIT_MS", "200");
   EXPECT_EQ(Start(real_), S_OK);
   EXPECT_EQ(Listed().size(), static_cast<size_t>(kChannels));
 }

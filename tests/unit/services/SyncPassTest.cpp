@@ -103,6 +103,18 @@ TEST_F(SyncPassTest, SteadyPassTakesNoLockAndAChangeIsCheckedAgainUnderIt) {
   ASSERT_EQ(Load(), S_OK);
   EXPECT_EQ(Transactions(), (std::vector<std::string>{"begin", "abort"}));
   EXPECT_TRUE(store_.WritesTo("B").empty());
+
+  // Changes with a steady channel between them are written in one part: one rewrite of the file.
+  store_.onBegin = nullptr;
+  WriteGuide(
+      "<SERVICE NAME=\"A\" TARGET=\"a\" MESSAGE=\"3\" FREQUENCY=\"1\"/>"
+      "<SERVICE NAME=\"C\" TARGET=\"c\"/>"
+      "<SERVICE NAME=\"B\" TARGET=\"b\" FREQUENCY=\"48\"/>");
+  store_.writes.clear();
+  ASSERT_EQ(Load(), S_OK);
+  EXPECT_EQ(Transactions(), (std::vector<std::string>{"begin", "commit"}));
+  EXPECT_EQ(store_.Value("A", "Frequency"), "1");
+  EXPECT_EQ(store_.Value("B", "Frequency"), "48");
 }
 
 TEST_F(SyncPassTest, PassLeftByAnExceptionAbortsItsPart) {
