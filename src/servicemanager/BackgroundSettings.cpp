@@ -1,11 +1,11 @@
 // The product-wide background download settings, cached until committed, and the commit of one
 // service's download flags.
 #include "channelstore/ChannelFileLayout.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
 
 using rlu::channel_file::kActiveEnabledKey;
 using rlu::channel_file::kBackgroundEnabledKey;

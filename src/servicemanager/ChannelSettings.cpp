@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "channelstore/ChannelFileLayout.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
 
 using rlu::channel_file::kAlwaysUpdateKey;
 using rlu::channel_file::kDisplayNameKey;

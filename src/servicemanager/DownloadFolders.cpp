@@ -7,11 +7,11 @@
 
 #include "channelstore/ChannelFileLayout.h"
 #include "channelstore/RLUChannelExports.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "paths/SharedDownloadFolder.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
 
 using rlu::channel_file::kChannelInfoSection;
 using rlu::channel_file::kDownloadDirectoryKey;
