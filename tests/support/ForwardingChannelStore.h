@@ -1,6 +1,6 @@
 // A channel store that hands every call on to another one, the production store as a rule. A
 // test or a benchmark derives from it and overrides only what it watches or changes: a count of
-// the writes, a library without transactions.
+// the writes, a library without transactions, a limit of its own.
 #pragma once
 
 #include "channelstore/ChannelStore.h"
@@ -44,6 +44,7 @@ class ForwardingChannelStore : public ChannelStore {
   }
   int beginUpdate(const char* file) override { return target_.beginUpdate(file); }
   int endUpdate(const char* file, int commit) override { return target_.endUpdate(file, commit); }
+  unsigned transactionLimitMs() override { return target_.transactionLimitMs(); }
   void timeToText(char* buffer, long long time) override { target_.timeToText(buffer, time); }
   bool boolString(const char* text) override { return target_.boolString(text); }
 
