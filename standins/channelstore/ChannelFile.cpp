@@ -130,15 +130,27 @@ void ChannelFile::remember(std::shared_ptr<const ChannelSnapshot> snapshot) {
   earlier_.reset();
 }
 
-bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot) {
-  // Writers count before they change the file, so an unchanged count means no writer of this
-  // store has touched it since the copy was read; the stamp covers everyone else.
+bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot,
+                              bool trustRecentStamp) {
+  // Writers count before they change the file and again once it is replaced, so an unchanged
+  // count means no writer of this store has touched it since the copy was read; the stamp
+  // covers everyone else (writers of other machines, or without the count). Looking at the stamp
+  // costs a round trip to the file system, which a series of reads would pay per call: it is
+  // looked at again only once kStampRecheckMs have passed since it was last found unchanged;
+  // writers, whose copy becomes the whole file, always look.
   const ChannelLockFile* shared = openLockFile_.load();
   if (!snapshot || !shared || !shared->countAvailable() || snapshot->changes != shared->changes()) {
     return false;
   }
-  FileStamp now;
-  return QueryStamp(path_.extended(), &now) && now == snapshot->stamp;
+  const ULONGLONG now = ::GetTickCount64();
+  if (trustRecentStamp &&
+      now - snapshot->stampCheckedAt.load(std::memory_order_relaxed) < kStampRecheckMs) {
+    return true;
+  }
+  FileStamp stamp;
+  if (!QueryStamp(path_.extended(), &stamp) || !(stamp == snapshot->stamp)) return false;
+  snapshot->stampCheckedAt.store(now, std::memory_order_relaxed);
+  return true;
 }
 
 bool ChannelFile::identityStale() const {
@@ -174,7 +186,7 @@ int ChannelFile::read(std::shared_ptr<const IniDocument>* out) {
     return kChannelOk;
   }
   std::shared_ptr<const ChannelSnapshot> snapshot = cached();
-  if (currentCopy(snapshot)) {
+  if (currentCopy(snapshot, true)) {
     *out = snapshot->document;
     return kChannelOk;
   }
@@ -193,7 +205,7 @@ int ChannelFile::read(std::shared_ptr<const IniDocument>* out) {
 
 ReadStatus ChannelFile::current(std::shared_ptr<const ChannelSnapshot>* out) {
   std::shared_ptr<const ChannelSnapshot> snapshot = cached();
-  if (currentCopy(snapshot)) {
+  if (currentCopy(snapshot, false)) {
     *out = std::move(snapshot);
     return ReadStatus::kOk;
   }
@@ -340,6 +352,9 @@ int ChannelFile::write(IniDocument document, bool existed) {
   shared.beginWrite();
   next->changes = shared.bump();
   const bool replaced = ReplaceFileAtomically(path_.extended(), next->text);
+  // Counted again once replaced: a copy another process read between the two counts (the old
+  // file, under the first count) is stale by the count, not only by the stamp.
+  next->changes = shared.bump();
   shared.endWrite();
   if (!replaced) return kChannelWriteFailed;
   if (!QueryStamp(path_.extended(), &next->stamp)) {
@@ -411,6 +426,7 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   remember(nullptr);
   const bool replaced =
       ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit);
+  shared.bump();
   shared.endWrite();
   return replaced ? kChannelOk : kChannelWriteFailed;
 }
