@@ -47,6 +47,22 @@ class UpdateTest : public AgentUpdateTest {
     *recorder = static_cast<ChannelEventsRecorder*>(made.get());
   }
 
+  // A client whose first update's agent reports once and then dies, as a crash does.
+  void RunAnAgentThatVanishes(ChannelEventsRecorder** sink) {
+    ASSERT_NO_FATAL_FAILURE(
+        UseScenario("[AgentUpdateNow]\n"
+                    "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+                    "after 50 event 1 RLTax 100 \"First agent\"\n"
+                    "vanish\n"));
+    ASSERT_NO_FATAL_FAILURE(CreateManager());
+    ASSERT_NO_FATAL_FAILURE(AdviseRecorder(sink));
+    ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
+    const rld::test::AgentProcess first;
+    ASSERT_TRUE(first.found());
+    ASSERT_TRUE(first.waitForExitPumping(kDeadlineMs));
+    EXPECT_EQ(first.exitCode(), 3u) << "the agent ended otherwise than as a crash";
+  }
+
   // Runs the apartment (the agent's events arrive as calls into it) until the run is complete.
   bool WaitForCompletion() {
     HANDLE handles[] = {complete_.get()};
@@ -93,21 +109,8 @@ TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
 }
 
 TEST_F(UpdateTest, AnAgentMadeAgainAfterTheFirstVanishedReachesTheClient) {
-  ASSERT_NO_FATAL_FAILURE(
-      UseScenario("[AgentUpdateNow]\n"
-                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
-                  "after 50 event 1 RLTax 100 \"First agent\"\n"
-                  "vanish\n"));
-  ASSERT_NO_FATAL_FAILURE(CreateManager());
   ChannelEventsRecorder* sink = nullptr;
-  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
-  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
-  {
-    const rld::test::AgentProcess first;
-    ASSERT_TRUE(first.found());
-    ASSERT_TRUE(first.waitForExitPumping(kDeadlineMs));
-    EXPECT_EQ(first.exitCode(), 3u) << "the agent ended otherwise than as a crash";
-  }
+  ASSERT_NO_FATAL_FAILURE(RunAnAgentThatVanishes(&sink));
 
   // The next agent process plays its own scenario.
   ASSERT_NO_FATAL_FAILURE(
@@ -126,20 +129,8 @@ TEST_F(UpdateTest, AnAgentMadeAgainAfterTheFirstVanishedReachesTheClient) {
 }
 
 TEST_F(UpdateTest, AClientWhoseAgentDiedReachesTheAgentAnotherClientStarted) {
-  ASSERT_NO_FATAL_FAILURE(
-      UseScenario("[AgentUpdateNow]\n"
-                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
-                  "after 50 event 1 RLTax 100 \"First agent\"\n"
-                  "vanish\n"));
-  ASSERT_NO_FATAL_FAILURE(CreateManager());
   ChannelEventsRecorder* sink = nullptr;
-  ASSERT_NO_FATAL_FAILURE(AdviseRecorder(&sink));
-  ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
-  {
-    const rld::test::AgentProcess first;
-    ASSERT_TRUE(first.found());
-    ASSERT_TRUE(first.waitForExitPumping(kDeadlineMs));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunAnAgentThatVanishes(&sink));
 
   // Another client of the machine starts the next agent and runs an update through it: the
   // status block is published again and the agent's window is back.
