@@ -7,6 +7,7 @@
 
 #include "AtomicFileWriter.h"
 #include "channelstore/RLUChannelExports.h"
+#include "com/ScopeGuard.h"
 
 namespace rlu::channel {
 namespace {
@@ -337,10 +338,13 @@ int ChannelFile::write(IniDocument document, bool existed) {
   next->text = document.Serialize();
   // Counted before the file changes: a writer killed right after its replace must still make
   // every cached copy stale. A count without a change only costs one reread.
-  shared.beginWrite();
-  next->changes = shared.bump();
-  const bool replaced = ReplaceFileAtomically(path_.extended(), next->text);
-  shared.endWrite();
+  bool replaced = false;
+  {
+    shared.beginWrite();
+    const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
+    next->changes = shared.bump();
+    replaced = ReplaceFileAtomically(path_.extended(), next->text);
+  }
   if (!replaced) return kChannelWriteFailed;
   if (!QueryStamp(path_.extended(), &next->stamp)) {
     remember(nullptr);
@@ -407,12 +411,12 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   };
   ChannelLockFile& shared = *lockFile_;
   shared.beginWrite();
+  const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
   shared.bump();
   remember(nullptr);
-  const bool replaced =
-      ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit);
-  shared.endWrite();
-  return replaced ? kChannelOk : kChannelWriteFailed;
+  return ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit)
+             ? kChannelOk
+             : kChannelWriteFailed;
 }
 
 int ChannelFile::begin() {
