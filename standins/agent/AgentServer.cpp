@@ -4,14 +4,15 @@
 
 #include "AgentVersion.h"
 #include "CChNotify.h"
-#include "ChannelDownload.h"
 #include "CInstallInfo.h"
 #include "CRLDAgent.h"
+#include "ChannelDownload.h"
 #include "InstallInfoIds.h"
 #include "InstallPendingFlags.h"
 #include "ServerClassFactory.h"
 #include "com/AnsiText.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "com/ModuleLock.h"
 #include "com/Variant.h"
 
@@ -46,20 +47,16 @@ HRESULT AgentServer::Start() {
       scenario.statusSection.empty()
           ? rlu::GlobalStatusObjectNames()
           : rlu::StatusObjectNames{scenario.statusSection.c_str(), scenario.statusMutex.c_str()};
-  HRESULT hr = writer_.Create(names);
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(writer_.Create(names));
   rlu::SetStatusText(block_.agentVersion, RLD_AGENT_VERSION_TEXT);
   block_.updateMode = 0;
   block_.updateState = 1;
-  hr = writer_.Write(block_);
-  if (FAILED(hr)) return hr;
-  hr = window_.Create(instance_, this);
-  if (FAILED(hr)) return hr;
-  hr = watchdog_.Start(scenario.watchdogMs, [this] { window_.PostDeadline(); });
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(writer_.Write(block_));
+  RLU_RETURN_IF_FAILED(window_.Create(instance_, this));
+  RLU_RETURN_IF_FAILED(watchdog_.Start(scenario.watchdogMs, [this] { window_.PostDeadline(); }));
   if (FAILED(loaded_.error)) Trace(loaded_.problem);
   player_.Enqueue(scenario.start, CommandArguments{});
-  hr = RegisterClasses();
+  const HRESULT hr = RegisterClasses();
   return SUCCEEDED(hr) ? classes_.Resume() : hr;
 }
 
