@@ -89,7 +89,7 @@ HRESULT AgentServer::RegisterClasses() {
 HRESULT AgentServer::Command(const std::string& name, const CommandArguments& args,
                              const std::vector<std::string>& logged) {
   LogCommand(name, logged);
-  if (FAILED(loaded_.error)) return loaded_.error;
+  RLU_RETURN_IF_FAILED(loaded_.error);
   const auto found = loaded_.scenario.commands.find(name);
   if (found == loaded_.scenario.commands.end()) return S_OK;
   const CommandScript& script = found->second;
