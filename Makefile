@@ -32,9 +32,10 @@ demo: build
 clean:
 	rm -rf $(BUILD)
 
-# Benchmarks print each result beside a floor measured in the same run.
+# Benchmarks print each result beside a floor measured in the same run and end with the goals
+# missed; `make bench SIZES=100,1000,10000,30000` runs the service manager on larger installations.
 bench: build
-	WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)
+	SIZES=$(SIZES) WINEPREFIX=$(abspath $(BUILD))/wine scripts/with-wine scripts/run-benchmarks $(BUILD)
 
 # What ships, in $(DIST): the DLL and rlsvc.exe that this build folder tests, stripped, each with
 # its debug information beside it (linked by debug link), the SDK and the installer's WiX source.

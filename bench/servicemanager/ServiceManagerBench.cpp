@@ -1,12 +1,17 @@
-// The service manager on generated installations of 100 and 1,000 channels, each figure beside
-// its floor measured in the same run: a steady Initialize, a fresh install, the second start
-// after it, the query methods at the first and the last channel, and the handles and memory of
-// many create/Initialize/release cycles.
+// The service manager on generated installations (100 and 1,000 channels, or the sizes listed in
+// RLU_BENCH_SIZES, e.g. "100,1000,10000,30000"), each figure beside its floor measured in the same
+// run: a fresh install, the second start after it and a steady start, per channel and against
+// the size; the query methods at the first and the last channel; 8 and 32 clients starting at
+// once (processes of this program); the memory a held manager costs per channel and what stays
+// after its release; and the handles and memory of many create/Initialize/release cycles.
+// RLU_BENCH_SERIES names a CSV file that receives the per-channel cost of each start kind.
 #include <objbase.h>
 #include <psapi.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
 #include "com/ComPtr.h"
+#include "com/Handles.h"
 #include "com/Variant.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/ServiceManagerDependencies.h"
@@ -180,12 +186,28 @@ rlu::ComPtr<IServiceManager2> Create(const rlu::ServiceManagerDependencies& depe
 }
 
 // One start of the application: create, Initialize, release.
-HRESULT Start(const rlu::ServiceManagerDependencies& dependencies, const Installation& product) {
+HRESULT StartFlavor(const rlu::ServiceManagerDependencies& dependencies, const std::string& flavor) {
   const rlu::ComPtr<IServiceManager2> manager = Create(dependencies);
   if (!manager) return E_FAIL;
-  const rlu::Bstr flavor = rlu::BstrFromAnsi(product.flavor());
+  const rlu::Bstr flavorText = rlu::BstrFromAnsi(flavor);
   const rlu::Bstr app = rlu::BstrFromAnsi(kAppPath);
-  return manager->Initialize(kVersion, flavor.get(), app.get());
+  return manager->Initialize(kVersion, flavorText.get(), app.get());
+}
+
+HRESULT Start(const rlu::ServiceManagerDependencies& dependencies, const Installation& product) {
+  return StartFlavor(dependencies, product.flavor());
+}
+
+// Large installations take seconds a start: fewer rounds there.
+int Rounds(int channels) { return channels >= 10000 ? 2 : channels >= 3000 ? 3 : 5; }
+
+void AppendSeries(const char* kind, int channels, double usPerChannel, double floorPerChannel) {
+  const char* path = std::getenv("RLU_BENCH_SERIES");
+  if (!path || !*path || rlu::bench::OnceOnly()) return;
+  if (FILE* out = std::fopen(path, "ab")) {
+    std::fprintf(out, "%s,%d,%.3f,%.3f\r\n", kind, channels, usPerChannel, floorPerChannel);
+    std::fclose(out);
+  }
 }
 
 // The least a steady start must do: load the guide with MSXML, read the channel file whole and
@@ -230,12 +252,16 @@ std::string Label(const char* what, int channels) {
   return std::string(what) + ", " + std::to_string(channels) + " channels";
 }
 
-struct Steady {
-  int channels;
-  double us;
+// What one size gives the comparisons across sizes and with the concurrent starts.
+struct SizeResult {
+  int channels = 0;
+  double fresh = 0;
+  double second = 0;
+  double steady = 0;
+  double floor = 0;
 };
 
-bool RunInstallation(const Installation& product, Steady* steady) {
+bool RunInstallation(const Installation& product, SizeResult* size) {
   if (!product.ok()) {
     std::printf("the installation of %d channels cannot be made\n", product.channels());
     return false;
@@ -270,34 +296,44 @@ bool RunInstallation(const Installation& product, Steady* steady) {
   const std::string afterFreshInstall = ReadWhole(file);
   const std::string afterSecondStart = (Start(production, product), ReadWhole(file));
 
+  const int rounds = Rounds(channels);
   const double fresh = rlu::bench::MeasureEach([&] { ::DeleteFileA(file.c_str()); },
-                                               [&] { Start(production, product); });
+                                               [&] { Start(production, product); }, rounds);
   const double perWrite = (ProfileWriteCost(file + ".floor", "[Chan0000]\r\nStatus=0\r\n") +
                            ProfileWriteCost(file + ".floor", afterFreshInstall)) /
                           2;
   const std::string floorWhat =
       "WritePrivateProfileStringA x" + std::to_string(counting.writes) + " (est.)";
-  rlu::bench::Report(Label("fresh install", channels).c_str(), fresh, floorWhat.c_str(),
-                     perWrite * static_cast<double>(counting.writes), "<= 0.02 (50x faster)");
+  rlu::bench::Report(Label("fresh install vs profile writes", channels).c_str(), fresh,
+                     floorWhat.c_str(), perWrite * static_cast<double>(counting.writes),
+                     "<= 0.02 (50x faster)");
 
   WriteWhole(file, afterSecondStart);
-  const double steadyUs = rlu::bench::Measure([&] { Start(production, product); }, 5, 200.0);
-  const double floor = rlu::bench::Measure([&] { FloorOfAStart(product); }, 5, 200.0);
-  rlu::bench::Report(Label("steady Initialize", channels).c_str(), steadyUs,
-                     "MSXML load + read + atomic write", floor, "<= 3");
-  *steady = {channels, steadyUs};
+  const double steadyUs =
+      rlu::bench::MeasureEach([] {}, [&] { Start(production, product); }, rounds);
+  const double floor = rlu::bench::MeasureEach([] {}, [&] { FloorOfAStart(product); }, rounds);
+  const char* startFloor = "MSXML load + read + atomic write";
+  rlu::bench::Report(Label("steady Initialize", channels).c_str(), steadyUs, startFloor, floor,
+                     "<= 3");
 
   const double second = rlu::bench::MeasureEach([&] { WriteWhole(file, afterFreshInstall); },
-                                                [&] { Start(production, product); });
+                                                [&] { Start(production, product); }, rounds);
   rlu::bench::Report(Label("second start after a fresh install", channels).c_str(), second,
-                     "steady Initialize", steadyUs, "<= 3");
+                     startFloor, floor, "<= 3");
+  rlu::bench::Report(Label("fresh install", channels).c_str(), fresh, startFloor, floor, "<= 3");
   WriteWhole(file, afterSecondStart);
+  *size = {channels, fresh, second, steadyUs, floor};
+  const double n = channels;
+  AppendSeries("fresh install", channels, fresh / n, floor / n);
+  AppendSeries("second start", channels, second / n, floor / n);
+  AppendSeries("steady start", channels, steadyUs / n, floor / n);
 
   // The query methods, each beside the raw store reads it wraps.
   const rlu::ComPtr<IServiceManager2> manager = Create(production);
   const rlu::Bstr flavor = rlu::BstrFromAnsi(product.flavor());
   const rlu::Bstr app = rlu::BstrFromAnsi(kAppPath);
   if (!manager || FAILED(manager->Initialize(kVersion, flavor.get(), app.get()))) return false;
+  double byIndexAt[2] = {};
   for (const int index : {0, channels - 1}) {
     const std::string name = ChannelName(index);
     const rlu::Bstr channel = rlu::BstrFromAnsi(name);
@@ -329,6 +365,7 @@ bool RunInstallation(const Installation& product, Steady* steady) {
     });
     rlu::bench::Report(("GetChannelNameByIndex" + at).c_str(), byIndex, "one store read",
                        raw("ChannelList", listKey), "<= 2");
+    byIndexAt[index == 0 ? 0 : 1] = byIndex;
     const double description = rlu::bench::Measure([&] {
       rlu::Bstr value;
       manager->GetHTMLDescriptionFile(channel.get(), value.put());
@@ -336,7 +373,254 @@ bool RunInstallation(const Installation& product, Steady* steady) {
     rlu::bench::Report(("GetHTMLDescriptionFile" + at).c_str(), description, "one store read",
                        raw(name.c_str(), "HTMLDescriptionURL"), "<= 2");
   }
+  rlu::bench::Report(Label("GetChannelNameByIndex, last", channels).c_str(), byIndexAt[1],
+                     "the same, first", byIndexAt[0], "<= 1.5");
   return true;
+}
+
+// --- Other processes of this program: clients starting at once, and memory on its own ---------
+
+// A child started with `arguments`, its standard output read through a pipe.
+struct Child {
+  rlu::UniqueHandle process;
+  rlu::UniqueHandle output;
+};
+
+Child StartChild(const std::string& arguments) {
+  Child child;
+  char program[MAX_PATH];
+  if (!::GetModuleFileNameA(nullptr, program, MAX_PATH)) return child;
+  SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+  rlu::UniqueHandle write;
+  if (!::CreatePipe(child.output.put(), write.put(), &inherit, 1 << 16)) return child;
+  ::SetHandleInformation(child.output.get(), HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = write.get();
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  startup.hStdInput = nullptr;
+  std::string line = "\"" + std::string(program) + "\" " + arguments;
+  PROCESS_INFORMATION started = {};
+  if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &started)) {
+    ::CloseHandle(started.hThread);
+    child.process.reset(started.hProcess);
+  }
+  return child;
+}
+
+// What the child printed, once it has ended (at most `deadlineMs` from now); empty otherwise.
+std::string ChildOutput(Child& child, DWORD deadlineMs) {
+  std::string text;
+  if (!child.process || ::WaitForSingleObject(child.process.get(), deadlineMs) != WAIT_OBJECT_0) {
+    if (child.process) ::TerminateProcess(child.process.get(), 1);
+    return text;
+  }
+  char chunk[4096];
+  DWORD got = 0;
+  DWORD available = 0;
+  while (::PeekNamedPipe(child.output.get(), nullptr, 0, nullptr, &available, nullptr) &&
+         available > 0 && ::ReadFile(child.output.get(), chunk, sizeof(chunk), &got, nullptr) &&
+         got > 0) {
+    text.append(chunk, got);
+  }
+  return text;
+}
+
+// Child: one start of `flavor` when the parent says go; prints its time in us and its result.
+int RunClient(const std::string& flavor, const std::string& ready, const std::string& go) {
+  const rlu::UniqueHandle readySemaphore(::OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, ready.c_str()));
+  const rlu::UniqueHandle goEvent(::OpenEventA(SYNCHRONIZE, FALSE, go.c_str()));
+  if (!readySemaphore || !goEvent) return 2;
+  const rlu::ServiceManagerDependencies production = rlu::ProductionServiceManagerDependencies();
+  ::ReleaseSemaphore(readySemaphore.get(), 1, nullptr);
+  if (::WaitForSingleObject(goEvent.get(), 120000) != WAIT_OBJECT_0) return 3;
+  const auto begun = std::chrono::steady_clock::now();
+  const HRESULT started = StartFlavor(production, flavor);
+  const double us =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begun).count();
+  std::printf("%.0f %08lx\n", us, static_cast<unsigned long>(started));
+  return 0;
+}
+
+struct ClientRun {
+  double slowest = 0;
+  double median = 0;
+  int failed = 0;
+};
+
+// `clients` processes start `product` at once; each has loaded what it needs before the go.
+ClientRun StartAtOnce(const Installation& product, int clients) {
+  ClientRun run;
+  const std::string tag = std::to_string(::GetCurrentProcessId()) + "_" + product.flavor() + "_" +
+                          std::to_string(clients);
+  const std::string readyName = "Local\\RluBenchReady_" + tag;
+  const std::string goName = "Local\\RluBenchGo_" + tag;
+  const rlu::UniqueHandle ready(::CreateSemaphoreA(nullptr, 0, clients, readyName.c_str()));
+  const rlu::UniqueHandle go(::CreateEventA(nullptr, TRUE, FALSE, goName.c_str()));
+  std::vector<Child> children;
+  for (int i = 0; i < clients; ++i) {
+    children.push_back(
+        StartChild("--client " + product.flavor() + " " + readyName + " " + goName));
+  }
+  int readyCount = 0;
+  while (readyCount < clients && ::WaitForSingleObject(ready.get(), 60000) == WAIT_OBJECT_0) {
+    ++readyCount;
+  }
+  ::SetEvent(go.get());
+  std::vector<double> times;
+  for (Child& child : children) {
+    const std::string output = ChildOutput(child, 600000);
+    double us = 0;
+    unsigned long result = 0;
+    if (std::sscanf(output.c_str(), "%lf %lx", &us, &result) != 2 || FAILED(result)) ++run.failed;
+    times.push_back(us);
+  }
+  std::sort(times.begin(), times.end());
+  if (!times.empty()) {
+    run.slowest = times.back();
+    run.median = times[times.size() / 2];
+  }
+  return run;
+}
+
+void RunConcurrentStarts(const Installation& product) {
+  const int channels = product.channels();
+  const std::string file = product.ChannelFile();
+  const auto complete = [&] {
+    ::DeleteFileA(file.c_str());
+    const rlu::ServiceManagerDependencies production = rlu::ProductionServiceManagerDependencies();
+    Start(production, product);
+    Start(production, product);
+  };
+  complete();
+  const double loneSteady = StartAtOnce(product, 1).slowest;
+  ::DeleteFileA(file.c_str());
+  const double loneFresh = StartAtOnce(product, 1).slowest;
+  // The second start's writes are the rest of what must queue behind the first.
+  const double loneSecond = StartAtOnce(product, 1).slowest;
+  const std::vector<int> counts = rlu::bench::OnceOnly() ? std::vector<int>{2} : std::vector<int>{8, 32};
+  for (const int clients : counts) {
+    complete();
+    const ClientRun steady = StartAtOnce(product, clients);
+    const std::string at = std::to_string(clients) + " steady starts at once, " +
+                           std::to_string(channels) + " channels, slowest";
+    rlu::bench::Report(at.c_str(), steady.slowest, "a lone steady start", loneSteady, "<= 2");
+    ::DeleteFileA(file.c_str());
+    const ClientRun fresh = StartAtOnce(product, clients);
+    const std::string freshAt = std::to_string(clients) + " fresh starts at once, " +
+                                std::to_string(channels) + " channels, slowest";
+    rlu::bench::Report(freshAt.c_str(), fresh.slowest,
+                       "2x lone steady + lone fresh + lone second", 2 * loneSteady + loneFresh + loneSecond,
+                       "<= 1");
+    if (steady.failed || fresh.failed) {
+      std::printf("%d of %d steady and %d of %d fresh starts failed   MISSED\n", steady.failed,
+                  clients, fresh.failed, clients);
+      rlu::bench::Misses().push_back(std::to_string(steady.failed + fresh.failed) + " of " +
+                                     std::to_string(2 * clients) + " concurrent starts failed, " +
+                                     std::to_string(channels) + " channels");
+    }
+  }
+  complete();
+}
+
+// Bytes in use on the process's heaps, or, where the heaps cannot be walked, its committed bytes.
+double BytesInUse() {
+  HANDLE heaps[64];
+  const DWORD count = ::GetProcessHeaps(64, heaps);
+  double busy = 0;
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    PROCESS_HEAP_ENTRY entry = {};
+    if (!::HeapLock(heaps[i])) continue;
+    while (::HeapWalk(heaps[i], &entry)) {
+      if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) busy += entry.cbData;
+    }
+    ::HeapUnlock(heaps[i]);
+  }
+  if (busy > 0) return busy;
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof(counters);
+  ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                         sizeof(counters));
+  return static_cast<double>(counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage);
+}
+
+// Child: what holding `flavor`'s manager (or only its guide's document) costs, after a warm-up
+// start of `warmFlavor` that loads MSXML and the store; prints held and left bytes.
+int RunMemory(const std::string& what, const std::string& flavor, const std::string& warmFlavor,
+              const std::string& guide) {
+  const rlu::ServiceManagerDependencies production = rlu::ProductionServiceManagerDependencies();
+  StartFlavor(production, warmFlavor);
+  const double before = BytesInUse();
+  double held = 0;
+  if (what == "manager") {
+    rlu::ComPtr<IServiceManager2> manager = Create(production);
+    const rlu::Bstr flavorText = rlu::BstrFromAnsi(flavor);
+    const rlu::Bstr app = rlu::BstrFromAnsi(kAppPath);
+    if (!manager || FAILED(manager->Initialize(kVersion, flavorText.get(), app.get()))) return 2;
+    held = BytesInUse() - before;
+    manager.reset();
+  } else if (what == "store") {
+    // One read through the store: what it keeps of the file, its text and parse.
+    const std::string file = guide.substr(0, guide.find_last_of('\\') + 1) + "RLChan.dat";
+    char value[260];
+    production.channelStore.initialize();
+    production.channelStore.getString("ChannelList", "Chan000", "", value, sizeof(value),
+                                      file.c_str());
+    held = BytesInUse() - before;
+    production.channelStore.clean();
+  } else {
+    rlu::ComPtr<IXMLDOMDocument> doc;
+    if (::CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
+                           IID_IXMLDOMDocument, doc.put_void()) != S_OK) {
+      return 2;
+    }
+    doc->put_async(VARIANT_FALSE);
+    const std::wstring path(guide.begin(), guide.end());
+    const rlu::Variant source(path.c_str());
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (doc->load(source.value(), &loaded) != S_OK || !loaded) return 2;
+    held = BytesInUse() - before;
+    doc.reset();
+  }
+  const double left = BytesInUse() - before;
+  std::printf("%.0f %.0f\n", held, left);
+  return 0;
+}
+
+void RunMemoryFigures(const Installation& product, const Installation& warm) {
+  const auto measure = [&](const char* what, double* held, double* left) {
+    const std::string guide = product.UpdateFolder() + "ServiceGuide.xml";
+    Child child = StartChild(std::string("--memory ") + what + " " + product.flavor() + " " +
+                             warm.flavor() + " \"" + guide + "\"");
+    const std::string output = ChildOutput(child, 600000);
+    return std::sscanf(output.c_str(), "%lf %lf", held, left) == 2;
+  };
+  double documentHeld = 0, documentLeft = 0, managerHeld = 0, managerLeft = 0, storeHeld = 0,
+         storeLeft = 0;
+  if (!measure("document", &documentHeld, &documentLeft) ||
+      !measure("manager", &managerHeld, &managerLeft) ||
+      !measure("store", &storeHeld, &storeLeft)) {
+    std::printf("the memory of %d channels cannot be measured   MISSED\n", product.channels());
+    rlu::bench::Misses().push_back("memory not measured, " + std::to_string(product.channels()) +
+                                   " channels");
+    return;
+  }
+  const double n = product.channels();
+  rlu::bench::ReportIn("B", Label("memory per channel, manager held", product.channels()).c_str(),
+                       managerHeld / n, "the guide's MSXML document", documentHeld / n, "<= 2");
+  rlu::bench::ReportIn("B",
+                       Label("memory per channel, after its release", product.channels()).c_str(),
+                       managerLeft / n, "the guide's MSXML document", documentHeld / n,
+                       "<= 0.25");
+  // Of what a held manager costs, the store's copy of the channel file, beside the document.
+  rlu::bench::ReportIn("B", Label("memory per channel, the store's copy", product.channels()).c_str(),
+                       storeHeld / n, "the guide's MSXML document", documentHeld / n, "");
+  rlu::bench::ReportIn("B",
+                       Label("memory per channel, the store's copy after clean", product.channels())
+                           .c_str(),
+                       storeLeft / n, "the guide's MSXML document", documentHeld / n, "");
 }
 
 // Handles and memory of the process across many starts.
@@ -376,27 +660,71 @@ bool RunCycles() {
 
 }  // namespace
 
+// The sizes to run: RLU_BENCH_SIZES ("100,1000,10000") or 100 and 1,000.
+std::vector<int> Sizes() {
+  if (rlu::bench::OnceOnly()) return {3};
+  std::vector<int> sizes;
+  const char* listed = std::getenv("RLU_BENCH_SIZES");
+  for (const char* at = listed ? listed : ""; *at;) {
+    char* end = nullptr;
+    const long size = std::strtol(at, &end, 10);
+    if (end == at) break;
+    if (size > 0 && size <= 32767) sizes.push_back(static_cast<int>(size));
+    at = *end == ',' ? end + 1 : end;
+  }
+  if (sizes.empty()) sizes = {100, 1000};
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
 int main(int argc, char** argv) {
-  rlu::bench::ParseArguments(argc, argv);
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  int childResult = -1;
+  if (argc == 5 && std::strcmp(argv[1], "--client") == 0) {
+    childResult = RunClient(argv[2], argv[3], argv[4]);
+  } else if (argc == 6 && std::strcmp(argv[1], "--memory") == 0) {
+    childResult = RunMemory(argv[2], argv[3], argv[4], argv[5]);
+  }
+  if (childResult >= 0) {
+    ::CoUninitialize();
+    return childResult;
+  }
+  rlu::bench::ParseArguments(argc, argv);
   bool ok = true;
   {
-    std::vector<Steady> steady;
-    const std::vector<int> sizes =
-        rlu::bench::OnceOnly() ? std::vector<int>{3} : std::vector<int>{100, 1000};
-    for (const int channels : sizes) {
+    std::vector<SizeResult> results;
+    const Installation warm(3);
+    for (const int channels : Sizes()) {
       const Installation product(channels);
-      Steady result{};
+      SizeResult result;
       ok = RunInstallation(product, &result) && ok;
-      if (result.channels) steady.push_back(result);
+      if (!result.channels) continue;
+      results.push_back(result);
+      RunMemoryFigures(product, warm);
+      if (channels == 1000 || channels == 10000 || rlu::bench::OnceOnly()) {
+        RunConcurrentStarts(product);
+      }
     }
-    if (steady.size() == 2) {
-      rlu::bench::Report("steady Initialize per channel, 1,000 channels",
-                         steady[1].us / steady[1].channels, "the same, 100 channels",
-                         steady[0].us / steady[0].channels, "<= 1.3");
+    // Per channel, the largest size against 1,000 channels (or the smallest run).
+    const auto base = std::find_if(results.begin(), results.end(),
+                                   [](const SizeResult& r) { return r.channels == 1000; });
+    const SizeResult* from = base != results.end() ? &*base : results.empty() ? nullptr : &results.front();
+    if (from && results.back().channels > from->channels) {
+      const SizeResult& to = results.back();
+      const auto perChannel = [&](const char* kind, double large, double small) {
+        const std::string what = std::string(kind) + " per channel, " +
+                                 std::to_string(to.channels) + " channels";
+        const std::string floorWhat = "the same, " + std::to_string(from->channels) + " channels";
+        rlu::bench::Report(what.c_str(), large / to.channels, floorWhat.c_str(),
+                           small / from->channels, "<= 1.3");
+      };
+      perChannel("fresh install", to.fresh, from->fresh);
+      perChannel("second start", to.second, from->second);
+      perChannel("steady Initialize", to.steady, from->steady);
     }
     ok = RunCycles() && ok;
   }
+  rlu::bench::ReportMisses("bench_servicemanager");
   ::CoUninitialize();
   return ok ? 0 : 1;
 }

@@ -12,7 +12,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace rlu::bench {
 
@@ -68,11 +71,77 @@ double MeasureEach(Prepare&& prepare, Work&& work, int rounds = 5) {
   return best;
 }
 
-// One line: the result, its floor, their ratio (result / floor) and the goal for that ratio.
+// The goal's bound when it reads "<= N" (N a number, what may follow is explanation); false for a
+// goal that is no bound on the ratio.
+inline bool GoalBound(const char* goal, double* bound) {
+  if (!goal || std::strncmp(goal, "<= ", 3) != 0) return false;
+  char* end = nullptr;
+  *bound = std::strtod(goal + 3, &end);
+  return end != goal + 3;
+}
+
+// The goals missed so far by this program, one line each.
+inline std::vector<std::string>& Misses() {
+  static std::vector<std::string> misses;
+  return misses;
+}
+
+// A CSV field: quoted, with its quotes doubled.
+inline std::string CsvField(const std::string& text) {
+  std::string field = "\"";
+  for (const char c : text) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return field + "\"";
+}
+
+// Appends one row to the CSV file named by RLU_BENCH_CSV, when set (make bench sets it): what,
+// floor, unit, figure, floor figure, ratio, goal, and "met" or "missed" for a goal that bounds
+// the ratio.
+inline void AppendCsv(const std::string& row) {
+  const char* path = std::getenv("RLU_BENCH_CSV");
+  if (!path || !*path || OnceOnly()) return;
+  if (FILE* out = std::fopen(path, "ab")) {
+    std::fprintf(out, "%s\r\n", row.c_str());
+    std::fclose(out);
+  }
+}
+
+// One line: the result, its floor, their ratio (result / floor) and the goal for that ratio; a
+// goal "<= N" that the ratio misses says so on the line and is listed by ReportMisses. The line
+// also goes to the CSV file of the run.
+inline void ReportIn(const char* unit, const char* what, double us, const char* floorWhat,
+                     double floorUs, const char* goal = "") {
+  const double ratio = floorUs > 0 ? us / floorUs : 0.0;
+  double bound = 0;
+  const bool judged = GoalBound(goal, &bound) && !OnceOnly();
+  const bool missed = judged && !(floorUs > 0 && ratio <= bound);
+  std::printf("%-44s %12.3f %s   %-40s %12.3f %s   ratio %8.3f   goal %s%s\n", what, us, unit,
+              floorWhat, floorUs, unit, ratio, goal, missed ? "   MISSED" : "");
+  std::fflush(stdout);
+  char numbers[96];
+  std::snprintf(numbers, sizeof(numbers), "%.3f,%.3f,%.4f", us, floorUs, ratio);
+  std::string row = CsvField(what) + "," + CsvField(floorWhat) + "," + unit + "," + numbers + "," +
+                    CsvField(goal ? goal : "") + "," + (judged ? (missed ? "missed" : "met") : "");
+  AppendCsv(row);
+  if (missed) {
+    char line[256];
+    std::snprintf(line, sizeof(line), "%s: ratio %.3f, goal %s", what, ratio, goal);
+    Misses().push_back(line);
+  }
+}
+
 inline void Report(const char* what, double us, const char* floorWhat, double floorUs,
                    const char* goal = "") {
-  std::printf("%-44s %12.3f us   %-40s %12.3f us   ratio %8.3f   goal %s\n", what, us, floorWhat,
-              floorUs, floorUs > 0 ? us / floorUs : 0.0, goal);
+  ReportIn("us", what, us, floorWhat, floorUs, goal);
+}
+
+// Ends a program's report: the goals it missed, or that it missed none.
+inline void ReportMisses(const char* program) {
+  if (OnceOnly()) return;
+  if (Misses().empty()) {
+    std::printf("%s: every goal met\n", program);
+  } else {
+    for (const std::string& miss : Misses()) std::printf("MISSED %s: %s\n", program, miss.c_str());
+  }
   std::fflush(stdout);
 }
 

@@ -49,6 +49,10 @@ class ChannelStore {
   static constexpr int kNoTransactions = -1;
   virtual int beginUpdate(const char* /*file*/) { return kNoTransactions; }
   virtual int endUpdate(const char* /*file*/, int /*commit*/) { return kNoTransactions; }
+  // How long the store lets one transaction hold the file before it gives the lock to other
+  // writers and the transaction's later calls answer busy; a holder keeps its parts well inside.
+  static constexpr unsigned kDefaultTransactionLimitMs = 5000;
+  virtual unsigned transactionLimitMs() { return kDefaultTransactionLimitMs; }
 
   // CHANNEL_Time_t_ToINIStr: the store's text for a time, into kTimeTextSize bytes.
   virtual void timeToText(char* buffer, long long time) = 0;

@@ -1,4 +1,5 @@
 // The production channel store: calls into RLUChannel.dll, which sits beside this module.
+#include <cstdlib>
 #include <cstring>
 
 #include "channelstore/ChannelStore.h"
@@ -80,6 +81,17 @@ class ChannelStoreLibrary final : public ChannelStore {
   }
   int endUpdate(const char* file, int commit) override {
     return beginUpdate_ && endUpdate_ ? endUpdate_(file, commit) : kNoTransactions;
+  }
+  // The library reads its limit from the environment of the process; so do we.
+  unsigned transactionLimitMs() override {
+    char text[16] = {};
+    const DWORD length =
+        ::GetEnvironmentVariableA("RLUCHANNEL_TRANSACTION_LIMIT_MS", text, sizeof(text));
+    if (length == 0 || length >= sizeof(text)) return kDefaultTransactionLimitMs;
+    char* end = nullptr;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    return *end == '\0' && value > 0 && value <= 0xFFFFFFFFul ? static_cast<unsigned>(value)
+                                                             : kDefaultTransactionLimitMs;
   }
   void timeToText(char* buffer, long long time) override {
     if (timeToText_) {

@@ -4,11 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "channelstore/ChannelFileLayout.h"
-#include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceSync.h"
+#include "services/SyncPass.h"
 
 namespace rlu {
 namespace {
@@ -53,36 +52,6 @@ class EmptyUnlessLoaded {
   bool loaded_ = false;
 };
 
-// The result of a guide channel named like one of the channel file's own sections: a failed
-// channel, for which nothing is written. Its settings would land in that section, and
-// "BackgroundEnabled" of "ChannelInfo" is the product-wide setting.
-constexpr long kReservedChannelName = ERROR_INVALID_NAME;
-
-bool IsStoreSectionName(CDOMElement& element) {
-  const Bstr name = service::Attribute(element, service::kName);
-  if (name.null()) return false;
-  for (const char* section :
-       {channel_file::kChannelInfoSection, channel_file::kChannelListSection}) {
-    if (_wcsicmp(name.get(), WideFromAnsi(section).c_str()) == 0) return true;
-  }
-  return false;
-}
-
-long SyncEveryService(ServicesState& state, const ServicesDependencies& dependencies,
-                      const std::string& hostingProvider) {
-  ServiceSync sync(state, dependencies, hostingProvider);
-  long result = 0;
-  const unsigned long count = state.m_serviceList->get_length();
-  for (unsigned long index = 0; index < count; ++index) {
-    const std::unique_ptr<CDOMElement> element =
-        service::ElementAt(*state.m_serviceList, static_cast<long>(index));
-    if (!element) continue;
-    result = IsStoreSectionName(*element) ? kReservedChannelName : sync.Run(*element);
-    if (result < 0) return result;
-  }
-  return result;
-}
-
 }  // namespace
 
 HRESULT LoadServices(ServicesState& state, const ServicesDependencies& dependencies) {
@@ -111,13 +80,7 @@ long SyncServices(ServicesState& state, const ServicesDependencies& dependencies
   if (!state.m_serviceList) return E_FAIL;
   state.DropProbeUrls();
   const std::string hostingProvider = HostingProvider();
-  // One transaction for the whole pass: the file is written once at its end, and a pass that
-  // does not get there (a crash, an exception) leaves the file as it was.
-  ChannelStoreTransaction transaction(dependencies.channelStore, state.m_channelFile);
-  const long result = SyncEveryService(state, dependencies, hostingProvider);
-  const int committed = transaction.commit();
-  // What the pass read back is then not in the file: the pass failed as a write would have.
-  return result == 0 && committed != 0 ? committed : result;
+  return RunSyncPass(state, dependencies, hostingProvider);
 }
 
 int WriteIfChanged(ChannelStore& store, const char* file, const char* channel, const char* key,

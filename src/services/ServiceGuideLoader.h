@@ -24,7 +24,8 @@ HRESULT LoadServices(ServicesState& state, const ServicesDependencies& dependenc
 
 // The synchronisation pass over the service list: E_FAIL without a list, else the result of the
 // last service processed (0 for success, a channel-store result otherwise). A negative result
-// stops the pass at that service.
+// stops the pass at that service; a store that did not write what the pass gave it makes the
+// pass fail (RunSyncPass says with which codes).
 long SyncServices(ServicesState& state, const ServicesDependencies& dependencies);
 
 // Writes `value` (null: no value) into the channel's `key` unless the store holds that text

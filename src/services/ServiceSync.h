@@ -29,7 +29,9 @@ class ServiceSync {
   ServiceSync& operator=(const ServiceSync&) = delete;
 
   // The channel's result: 0, the channel-store result that ended its work, or
-  // kUnrepresentableChannel.
+  // kUnrepresentableChannel. Up to its first store write a channel changes its element and the
+  // carried flag only in ways that running it again repeats, so a pass that reads first may
+  // stop it at that write and run it again from the start once it holds the file.
   int Run(CDOMElement& element);
 
  private:

@@ -4,6 +4,10 @@
 // them), every read key, can fail every call about one channel, and writes a time as "T<time>"
 // unless told another text for it. The shared-download question is answered from fields the test
 // sets (not shared, no folder, unless told otherwise) and recorded with how it was asked.
+//
+// With transactions, it behaves as the real store does: what a transaction wrote is undone when
+// it ends without commit or its end fails, and one older than the store's limit (on its own
+// clock, which every call may move on) answers busy from then on and writes nothing.
 #pragma once
 
 #include <cstdio>
@@ -16,11 +20,22 @@
 #include <vector>
 
 #include "channelstore/ChannelStore.h"
+#include "channelstore/ChannelStoreTransaction.h"
 
 namespace rlu::test {
 
+// A clock that moves only when told.
+class FakeTransactionClock final : public TransactionClock {
+ public:
+  unsigned long long now = 0;
+  unsigned long long NowMs() noexcept override { return now; }
+};
+
 class FakeChannelStore final : public ChannelStore {
  public:
+  // The real store's answer for a transaction that has held the file too long.
+  static constexpr int kBusy = 7;
+
   struct Write {
     std::string section;  // the channel, for attributes
     std::string key;      // "#<number>" for attributes
@@ -53,6 +68,17 @@ class FakeChannelStore final : public ChannelStore {
   // `endResult`.
   bool transactions = false;
   int endResult = 0;
+  // What every begin answers; the file is not taken unless it is 0.
+  int beginResult = 0;
+  // Transactions begun (the writer lock taken), the clock, how far each call moves it, and the
+  // limit after which a transaction has expired.
+  int lockTakes = 0;
+  FakeTransactionClock clock;
+  unsigned long long callCostMs = 0;
+  unsigned transactionLimit = kDefaultTransactionLimitMs;
+  // Runs at every begin, with the number of transactions begun so far, and at every write.
+  std::function<void(int)> onBegin;
+  std::function<void(const Write&)> onWrite;
   int initialized = 0;
   int cleaned = 0;
   // The answer about the download folder as a whole, and the folder written with it.
@@ -92,6 +118,7 @@ class FakeChannelStore final : public ChannelStore {
     files.push_back(file ? file : "(null)");
     if (!section || !key) return Copy(defaultValue, buffer, size, 4);
     reads.push_back(std::string(section) + "/" + key);
+    if (const int code = Expired()) return Copy("", buffer, size, code);
     if (const int code = FailureFor(section)) return Copy("", buffer, size, code);
     if (const auto found = failingReads.find(reads.back()); found != failingReads.end()) {
       return Copy("", buffer, size, found->second);
@@ -104,6 +131,8 @@ class FakeChannelStore final : public ChannelStore {
     files.push_back(file ? file : "(null)");
     if (!section || !key) return 4;
     writes.push_back({section, key, value ? std::optional<std::string>(value) : std::nullopt});
+    if (onWrite) onWrite(writes.back());
+    if (const int code = Expired()) return code;
     if (const int code = FailureFor(section)) return code;
     const auto failedWrite = failingWrites.find(std::string(section) + "/" + key);
     if (failedWrite != failingWrites.end()) return failedWrite->second;
@@ -116,12 +145,15 @@ class FakeChannelStore final : public ChannelStore {
   }
   int getInfo(const char* file, int number, char* buffer, unsigned size) override {
     files.push_back(file ? file : "(null)");
+    if (const int code = Expired()) return Copy("", buffer, size, code);
     const auto found = info.find(number);
     return Copy(found == info.end() ? "" : found->second.c_str(), buffer, size, 0);
   }
   int setInfo(const char* file, int number, const char* value) override {
     files.push_back(file ? file : "(null)");
     writes.push_back({"(info)", std::to_string(number), std::string(value ? value : "")});
+    if (onWrite) onWrite(writes.back());
+    if (const int code = Expired()) return code;
     if (setInfoResult != 0) return setInfoResult;
     info[number] = value ? value : "";
     return 0;
@@ -130,6 +162,7 @@ class FakeChannelStore final : public ChannelStore {
                           unsigned size) override {
     files.push_back(file ? file : "(null)");
     if (!channel) return Copy("", buffer, size, 4);
+    if (const int code = Expired()) return Copy("", buffer, size, code);
     if (const int code = FailureFor(channel)) return Copy("", buffer, size, code);
     const auto found = attributes.find(channel);
     const char* value = "";
@@ -144,6 +177,8 @@ class FakeChannelStore final : public ChannelStore {
     if (!channel) return 4;
     writes.push_back({channel, "#" + std::to_string(number),
                       value ? std::optional<std::string>(value) : std::nullopt});
+    if (onWrite) onWrite(writes.back());
+    if (const int code = Expired()) return code;
     if (const int code = FailureFor(channel)) return code;
     if (value) {
       attributes[channel][number] = value;
@@ -156,14 +191,26 @@ class FakeChannelStore final : public ChannelStore {
     if (!transactions) return kNoTransactions;
     files.push_back(file ? file : "(null)");
     writes.push_back({"(transaction)", "begin", std::nullopt});
+    if (beginResult != 0) return beginResult;
+    ++lockTakes;
+    if (onBegin) onBegin(lockTakes);
+    begunAt_ = clock.now;
+    inTransaction_ = true;
+    expired_ = false;
+    before_ = {sections, attributes, info};
     return 0;
   }
   int endUpdate(const char* file, int commit) override {
     if (!transactions) return kNoTransactions;
     files.push_back(file ? file : "(null)");
     writes.push_back({"(transaction)", commit ? "commit" : "abort", std::nullopt});
-    return endResult;
+    const int answer = Expired() ? kBusy : endResult;
+    if (inTransaction_ && (!commit || answer != 0)) Undo();
+    inTransaction_ = false;
+    expired_ = false;
+    return answer;
   }
+  unsigned transactionLimitMs() override { return transactionLimit; }
   int isDownloadShared(const char* file, const char* channel, char* buffer,
                        unsigned size) override {
     queries.push_back({file ? file : "(null)", channel != nullptr, channel ? channel : "",
@@ -193,10 +240,37 @@ class FakeChannelStore final : public ChannelStore {
   }
 
  private:
+  struct Snapshot {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::map<std::string, std::map<int, std::string>> attributes;
+    std::map<int, std::string> info;
+  };
+  // Moves the clock by one call; inside a transaction past the limit, busy (and from the first
+  // such call on, nothing of the transaction is left).
+  int Expired() {
+    const unsigned long long now = clock.now;
+    clock.now += callCostMs;
+    if (!inTransaction_) return 0;
+    if (!expired_ && now - begunAt_ > transactionLimit) {
+      expired_ = true;
+      Undo();
+    }
+    return expired_ ? kBusy : 0;
+  }
+  void Undo() {
+    sections = before_.sections;
+    attributes = before_.attributes;
+    info = before_.info;
+  }
   int FailureFor(const std::string& section) const {
     const auto found = failing.find(section);
     return found == failing.end() ? 0 : found->second;
   }
+  bool inTransaction_ = false;
+  bool expired_ = false;
+  unsigned long long begunAt_ = 0;
+  Snapshot before_;
+
   static int Copy(const char* text, char* buffer, unsigned size, int result) {
     if (!buffer || !size) return 4;
     const std::string value = text ? text : "";

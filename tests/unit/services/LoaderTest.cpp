@@ -542,20 +542,22 @@ TEST_F(LoaderTest, EachStoredBooleanIsReadByItself) {
   }
 }
 
-TEST_F(LoaderTest, ThePassIsOneTransactionWhoseFailedEndFailsIt) {
+TEST_F(LoaderTest, ThePassWritesInATransactionWhoseFailedEndFailsIt) {
   WriteGuide(
       "<SERVICE NAME=\"Weather\" TARGET=\"wx\" FREQUENCY=\"12\"/>\n"
       "<SERVICE NAME=\"Traffic\" TARGET=\"tr\"/>\n");
   store_.transactions = true;
   for (const int endResult : {0, 6}) {
+    store_.sections.clear();
     Known("Weather", {{"LastUpdate", "2024_01_02_03_04_05"}});
     Known("Traffic", {{"LastUpdate", "2024_01_02_03_04_05"}});
     store_.writes.clear();
     store_.endResult = endResult;
-    // A failed end leaves the file as it was: the pass answers it as a failed write, and the
-    // collection keeps its document, as after any positive result.
-    EXPECT_EQ(Load(), endResult) << endResult;
-    EXPECT_TRUE(state_.Loaded());
+    // A failed end leaves the file as it was: the pass fails, never with the store's positive
+    // number that would read as success, and the collection is left empty.
+    EXPECT_EQ(Load(), endResult == 0 ? S_OK : static_cast<HRESULT>(0x80040006)) << endResult;
+    EXPECT_EQ(state_.Loaded(), endResult == 0);
+    EXPECT_EQ(store_.Value("Weather", "Frequency").has_value(), endResult == 0);
     ASSERT_GE(store_.writes.size(), 2u);
     EXPECT_EQ(store_.writes.front().key, "begin");
     EXPECT_EQ(store_.writes.back().key, "commit");
