@@ -10,7 +10,6 @@
 #include "InstallInfoIds.h"
 #include "InstallInfoRegistration.h"
 #include "com/ComGuard.h"
-#include "com/HResult.h"
 #include "com/ModuleLock.h"
 #include "com/ModulePath.h"
 
@@ -26,7 +25,8 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   return rlu::ComGuard([&] {
     std::string channel;
-    RLU_RETURN_IF_FAILED(rld::RegisteredInstallInfoChannel(clsid, &channel));
+    const HRESULT hr = rld::RegisteredInstallInfoChannel(clsid, &channel);
+    if (FAILED(hr)) return hr;
     // Named through the base: the factory's own CreateInstance hides the static one.
     using Base = rlu::ComObject<rld::InstallInfoFactory, IClassFactory>;
     return Base::CreateInstance(nullptr, iid, out, std::move(channel));
