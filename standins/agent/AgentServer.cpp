@@ -4,9 +4,9 @@
 
 #include "AgentVersion.h"
 #include "CChNotify.h"
+#include "ChannelDownload.h"
 #include "CInstallInfo.h"
 #include "CRLDAgent.h"
-#include "ChannelDownload.h"
 #include "InstallInfoIds.h"
 #include "InstallPendingFlags.h"
 #include "ServerClassFactory.h"
