@@ -18,10 +18,10 @@
 #include "com/ConnectionPoint.h"
 #include "com/HResult.h"
 #include "com/ModulePath.h"
-#include "servicemanager/agent/AgentBinding.h"
-#include "servicemanager/agent/AgentWindowFinder.h"
 #include "servicemanager/bindings/UpdateClock.h"
 #include "servicemanager/bindings/UpdaterLibrary.h"
+#include "servicemanager/agent/AgentBinding.h"
+#include "servicemanager/agent/AgentWindowFinder.h"
 #include "servicemanager/internet/InternetConnectionCheck.h"
 
 namespace rlu::test {
