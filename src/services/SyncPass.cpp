@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "channelstore/ChannelFileLayout.h"
+#include "channelstore/RLUChannelExports.h"
 #include "channelstore/ChannelStoreTransaction.h"
 #include "com/AnsiText.h"
 #include "servicemanager/StoreResult.h"
@@ -94,6 +95,11 @@ bool IsStoreSectionName(CDOMElement& element) {
   return false;
 }
 
+// A begin that waited out the store's own wait (many clients making one file at once, each in
+// parts) is tried again this many times in all before the pass gives up: the pass holds nothing
+// meanwhile, and it runs the channel again under the lock anyway.
+constexpr int kBeginAttempts = 3;
+
 // A part is committed once it is this share of the store's limit old: the channel in hand when
 // it gets there, and the end, which writes the whole file, have the rest.
 constexpr unsigned kPartShareOfLimit = 4;
@@ -134,7 +140,10 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
     try {
       result = sync.Run(*element);
     } catch (const WriteNeeded&) {
-      const int begun = part.begin();
+      int begun = part.begin();
+      for (int attempt = 1; begun == kChannelBusy && attempt < kBeginAttempts; ++attempt) {
+        begun = part.begin();
+      }
       // A store without transactions takes every write by itself, from here to the end.
       if (begun != 0 && begun != ChannelStore::kNoTransactions) {
         return HResultFromStoreResult(begun);

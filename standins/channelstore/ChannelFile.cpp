@@ -131,15 +131,27 @@ void ChannelFile::remember(std::shared_ptr<const ChannelSnapshot> snapshot) {
   earlier_.reset();
 }
 
-bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot) {
-  // Writers count before they change the file, so an unchanged count means no writer of this
-  // store has touched it since the copy was read; the stamp covers everyone else.
+bool ChannelFile::currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot,
+                              bool trustRecentStamp) {
+  // Writers count before they change the file and again once it is replaced, so an unchanged
+  // count means no writer of this store has touched it since the copy was read; the stamp
+  // covers everyone else (writers of other machines, or without the count). Looking at the stamp
+  // costs a round trip to the file system, which a series of reads would pay per call: it is
+  // looked at again only once kStampRecheckMs have passed since it was last found unchanged;
+  // writers, whose copy becomes the whole file, always look.
   const ChannelLockFile* shared = openLockFile_.load();
   if (!snapshot || !shared || !shared->countAvailable() || snapshot->changes != shared->changes()) {
     return false;
   }
-  FileStamp now;
-  return QueryStamp(path_.extended(), &now) && now == snapshot->stamp;
+  const ULONGLONG now = ::GetTickCount64();
+  if (trustRecentStamp &&
+      now - snapshot->stampCheckedAt.load(std::memory_order_relaxed) < kStampRecheckMs) {
+    return true;
+  }
+  FileStamp stamp;
+  if (!QueryStamp(path_.extended(), &stamp) || !(stamp == snapshot->stamp)) return false;
+  snapshot->stampCheckedAt.store(now, std::memory_order_relaxed);
+  return true;
 }
 
 bool ChannelFile::identityStale() const {
@@ -175,7 +187,7 @@ int ChannelFile::read(std::shared_ptr<const IniDocument>* out) {
     return kChannelOk;
   }
   std::shared_ptr<const ChannelSnapshot> snapshot = cached();
-  if (currentCopy(snapshot)) {
+  if (currentCopy(snapshot, true)) {
     *out = snapshot->document;
     return kChannelOk;
   }
@@ -194,7 +206,7 @@ int ChannelFile::read(std::shared_ptr<const IniDocument>* out) {
 
 ReadStatus ChannelFile::current(std::shared_ptr<const ChannelSnapshot>* out) {
   std::shared_ptr<const ChannelSnapshot> snapshot = cached();
-  if (currentCopy(snapshot)) {
+  if (currentCopy(snapshot, false)) {
     *out = std::move(snapshot);
     return ReadStatus::kOk;
   }
@@ -338,13 +350,13 @@ int ChannelFile::write(IniDocument document, bool existed) {
   next->text = document.Serialize();
   // Counted before the file changes: a writer killed right after its replace must still make
   // every cached copy stale. A count without a change only costs one reread.
-  bool replaced = false;
-  {
-    shared.beginWrite();
-    const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
-    next->changes = shared.bump();
-    replaced = ReplaceFileAtomically(path_.extended(), next->text);
-  }
+  shared.beginWrite();
+  const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
+  next->changes = shared.bump();
+  const bool replaced = ReplaceFileAtomically(path_.extended(), next->text);
+  // Counted again once replaced: a copy another process read between the two counts (the old
+  // file, under the first count) is stale by the count, not only by the stamp.
+  next->changes = shared.bump();
   if (!replaced) return kChannelWriteFailed;
   if (!QueryStamp(path_.extended(), &next->stamp)) {
     remember(nullptr);
@@ -414,9 +426,10 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
   shared.bump();
   remember(nullptr);
-  return ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit)
-             ? kChannelOk
-             : kChannelWriteFailed;
+  const bool replaced =
+      ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit);
+  shared.bump();
+  return replaced ? kChannelOk : kChannelWriteFailed;
 }
 
 int ChannelFile::begin() {

@@ -31,6 +31,8 @@ struct ChannelSnapshot {
   std::shared_ptr<const IniDocument> document;
   FileStamp stamp;
   long long changes = 0;
+  // When the stamp was last found unchanged (tick count): see ChannelFile::currentCopy.
+  mutable std::atomic<ULONGLONG> stampCheckedAt{0};
 };
 
 class ChannelFile {
@@ -43,6 +45,10 @@ class ChannelFile {
   // longer than this for the lock, so a transaction never makes them fail; one that runs
   // longer loses its changes instead.
   static constexpr ULONGLONG kDefaultTransactionLimitMs = 5000;
+  // How long a stamp found unchanged is taken on trust while the count stays: a write made where
+  // the count does not reach (another machine) may go unseen that long, at the tick count's
+  // resolution.
+  static constexpr ULONGLONG kStampRecheckMs = 2;
   static ULONGLONG TransactionLimitMs();
 
   // `earlier`: this file as an earlier ChannelFile of this process last read it. Its parse is
@@ -104,7 +110,9 @@ class ChannelFile {
   bool identityStale() const;
   // The file as it is; the cached copy when the count and stamp show it current.
   ReadStatus current(std::shared_ptr<const ChannelSnapshot>* out);
-  bool currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot);
+  // `trustRecentStamp`: a reader's look, which may take a stamp found unchanged moments ago on
+  // trust; a writer's never does.
+  bool currentCopy(const std::shared_ptr<const ChannelSnapshot>& snapshot, bool trustRecentStamp);
   // Reads the file afresh.
   ReadStatus load(std::shared_ptr<const ChannelSnapshot>* out);
   // Replaces the file by `document`; the caller holds the writer lock.

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <map>
 #include <optional>
@@ -68,8 +69,10 @@ class FakeChannelStore final : public ChannelStore {
   // `endResult`.
   bool transactions = false;
   int endResult = 0;
-  // What every begin answers; the file is not taken unless it is 0.
+  // What every begin answers; the file is not taken unless it is 0. The first begins answer
+  // `firstBeginResults` in turn, when there are any.
   int beginResult = 0;
+  std::deque<int> firstBeginResults;
   // Transactions begun (the writer lock taken), the clock, how far each call moves it, and the
   // limit after which a transaction has expired.
   int lockTakes = 0;
@@ -191,7 +194,9 @@ class FakeChannelStore final : public ChannelStore {
     if (!transactions) return kNoTransactions;
     files.push_back(file ? file : "(null)");
     writes.push_back({"(transaction)", "begin", std::nullopt});
-    if (beginResult != 0) return beginResult;
+    const int answer = firstBeginResults.empty() ? beginResult : firstBeginResults.front();
+    if (!firstBeginResults.empty()) firstBeginResults.pop_front();
+    if (answer != 0) return answer;
     ++lockTakes;
     if (onBegin) onBegin(lockTakes);
     begunAt_ = clock.now;

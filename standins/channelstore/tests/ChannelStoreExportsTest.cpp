@@ -206,8 +206,10 @@ TEST_F(ChannelStoreExports, MissingOrUnwritableFilesAnswerTheirOwnCodes) {
   // Saved as UTF-16 by an editor: refused, and left as it is rather than rewritten byte-wise.
   const std::string wide("\xFF\xFE[\0S\0]\0\r\0\n\0K\0=\0w\0\r\0\n\0", 22);
   ASSERT_TRUE(test::WriteFileText(file_, wide));
-  read("S", "K", &result);
-  EXPECT_EQ(result, kChannelFileError);
+  EXPECT_TRUE(eventually([&] {
+    read("S", "K", &result);
+    return result == kChannelFileError;
+  }));
   EXPECT_EQ(write("S", "Other", "v"), kChannelFileError);
   EXPECT_EQ(test::ReadFileText(file_), wide);
 }
@@ -216,11 +218,13 @@ TEST_F(ChannelStoreExports, CacheFollowsChangesMadeBesideTheStore) {
   ASSERT_EQ(write("S", "K", "first"), kChannelOk);
   EXPECT_EQ(read("S", "K"), "first");
   ASSERT_TRUE(test::WriteFileText(file_, "[S]\r\nK=edited by hand\r\n"));
-  EXPECT_EQ(read("S", "K"), "edited by hand");
+  EXPECT_TRUE(eventually([&] { return read("S", "K") == "edited by hand"; }));
   ASSERT_TRUE(::DeleteFileA(file_.c_str()));
-  int result = 0;
-  read("S", "K", &result);
-  EXPECT_EQ(result, kChannelFileError);
+  EXPECT_TRUE(eventually([&] {
+    int result = 0;
+    read("S", "K", &result);
+    return result == kChannelFileError;
+  }));
   // The next write starts from the file as it is, not from the copy read before.
   ASSERT_TRUE(test::WriteFileText(file_, "[S]\r\nOther=kept\r\n"));
   ASSERT_EQ(write("S", "K", "again"), kChannelOk);

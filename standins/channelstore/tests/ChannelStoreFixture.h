@@ -1,6 +1,8 @@
 // A fresh channel file path for each test, in a folder removed afterwards.
 #pragma once
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +24,14 @@ class ChannelStoreFixture : public testing::Test {
   }
   int write(const char* section, const char* key, const char* value) {
     return CHANNEL_WritePrivateProfileString(section, key, value, file_.c_str());
+  }
+  // Whether `seen` comes true within a second. A change made beside the store (not a write of
+  // its own) reaches its readers once the file's stamp is looked at again, within milliseconds.
+  template <typename Seen>
+  static bool eventually(const Seen& seen) {
+    const ULONGLONG deadline = ::GetTickCount64() + 1000;
+    while (!seen() && ::GetTickCount64() < deadline) ::Sleep(1);
+    return seen();
   }
 
   test::TempDir dir_;

@@ -194,6 +194,17 @@ TEST_F(SyncPassTest, FileThatCannotBeTakenFailsThePass) {
   EXPECT_EQ(Load(), static_cast<HRESULT>(0x80040007));
   EXPECT_FALSE(state_.Loaded());
   EXPECT_TRUE(store_.WritesTo("C0").empty());
+  EXPECT_EQ(store_.WritesTo("(transaction)").size(), 3u) << "three begins, then it gives up";
+}
+
+TEST_F(SyncPassTest, FileKeptBusyByOtherWritersForAWhileIsWaitedFor) {
+  // Many clients making one file at once: a begin may wait out the store's own wait once or
+  // twice before its turn comes.
+  WriteChannels(2);
+  store_.firstBeginResults = {FakeChannelStore::kBusy, FakeChannelStore::kBusy};
+  EXPECT_EQ(Load(), S_OK);
+  EXPECT_TRUE(state_.Loaded());
+  EXPECT_FALSE(store_.WritesTo("C0").empty());
 }
 
 }  // namespace
