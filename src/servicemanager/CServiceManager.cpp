@@ -10,6 +10,7 @@
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
+#include "com/ScopeGuard.h"
 #include "servicemanager/ServiceManagerMutex.h"
 #include "services/CServices.h"
 
@@ -91,6 +92,8 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
     // writes worked shows in the second look at the file.
     store.setUseWindowsProfileFunctions(1);
     {
+      const rlu::ScopeGuard cachedAgain(
+          [&store]() noexcept { store.setUseWindowsProfileFunctions(0); });
       // Made whole or not at all: a store with transactions writes the new file once.
       rlu::ChannelStoreTransaction creation(store, m_channelFile);
       store.setInfo(m_channelFile, rlu::channel_file::kNextChannelInfo, "0");
@@ -98,7 +101,6 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
       store.writeString(kChannelInfoSection, "DownloadDirectoryShared", "0", m_channelFile);
       creation.commit();
     }
-    store.setUseWindowsProfileFunctions(0);
     if (::_stat64(m_channelFile, &status) != 0) return false;
   }
   if (status.st_mode & kOwnerWrite) return true;
