@@ -32,7 +32,7 @@ function(rlu_add_gtest name)
     set(ARG_TIMEOUT 60)
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${RLU_WARNINGS})
+  target_link_libraries(${name} PRIVATE rlu_warnings)
   target_link_libraries(${name} PRIVATE rlu_test_support ${ARG_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -64,7 +64,7 @@ function(rlu_add_library folder)
   set(target rlu_${folder})
   add_library(${target} STATIC ${ARG_SOURCES})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${target} PRIVATE ${RLU_WARNINGS})
+  target_link_libraries(${target} PRIVATE rlu_warnings)
   # Classes exported by the DLL are declared with RLUSERVICEMGR_API: exported when the core is
   # compiled, plain for the unit tests that link the core statically.
   target_compile_definitions(${target} PRIVATE RLUSERVICEMGR_BUILD INTERFACE RLUSERVICEMGR_STATIC)

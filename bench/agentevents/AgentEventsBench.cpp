@@ -17,7 +17,8 @@
 #include "RLDAgent_h.h"
 #include "RLUServiceMgr_h.h"
 #include "com/Bstr.h"
-#include "com/ComObject.h"
+#include "com/ComApartment.h"
+#include "com/EventSink.h"
 #include "com/ComPtr.h"
 #include "com/Handles.h"
 #include "servicemanager/CServiceManager.h"
@@ -29,22 +30,12 @@ constexpr DWORD kDeadlineMs = 30000;
 constexpr char kScenarioKey[] = "Software\\Brenik\\RLUpdate\\RLDAgent";
 
 // A client's sink: counts the events and signals the run's end.
-class CountingSink final : public rlu::ComObject<CountingSink, IDispatch> {
+class CountingSink final : public rlu::EventSink<CountingSink, DIID_IChannelEvents> {
  public:
   explicit CountingSink(HANDLE complete) : complete_(complete) {}
   long events = 0;
 
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
+  // IDispatch:
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                       UINT*) noexcept override {
     ++events;
@@ -239,10 +230,10 @@ bool Run(int events) {
 
 int main(int argc, char** argv) {
   rlu::bench::ParseArguments(argc, argv);
-  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const rlu::ComApartment apartment;
+  if (FAILED(apartment.result())) return 1;
   if (::FindWindowA("RLUpdate", "RLUpdate")) {
     std::printf("an update agent runs already; no measurement\n");
-    ::CoUninitialize();
     return 1;
   }
   const int events = rlu::bench::OnceOnly() ? 3 : 200;
@@ -264,6 +255,5 @@ int main(int argc, char** argv) {
   ok = WaitForAgentToEnd() && ok;
   if (!registeredBefore) RunAgent("/UnregServer");
   ::DeleteFileA(scenario.c_str());
-  ::CoUninitialize();
   return ok ? 0 : 1;
 }

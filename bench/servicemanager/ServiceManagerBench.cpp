@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "Bench.h"
+#include "ForwardingChannelStore.h"
 #include "channelstore/RLUChannelExports.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "com/Handles.h"
 #include "com/Variant.h"
@@ -72,51 +74,24 @@ std::string GuideText(int channels) {
 }
 
 // The production channel store, counting the writes made through it.
-class CountingStore final : public rlu::ChannelStore {
+class CountingStore final : public rlu::test::ForwardingChannelStore {
  public:
-  explicit CountingStore(rlu::ChannelStore& store) : store_(store) {}
+  using ForwardingChannelStore::ForwardingChannelStore;
   long writes = 0;
-  void initialize() override { store_.initialize(); }
-  void clean() override { store_.clean(); }
-  void setUseWindowsProfileFunctions(int use) override {
-    store_.setUseWindowsProfileFunctions(use);
-  }
-  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                unsigned size, const char* file) override {
-    return store_.getString(section, key, defaultValue, buffer, size, file);
-  }
   int writeString(const char* section, const char* key, const char* value,
                   const char* file) override {
     ++writes;
-    return store_.writeString(section, key, value, file);
-  }
-  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
-    return store_.getInfo(file, number, buffer, size);
+    return ForwardingChannelStore::writeString(section, key, value, file);
   }
   int setInfo(const char* file, int number, const char* value) override {
     ++writes;
-    return store_.setInfo(file, number, value);
-  }
-  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
-                          unsigned size) override {
-    return store_.getChannelAttribute(file, channel, number, buffer, size);
+    return ForwardingChannelStore::setInfo(file, number, value);
   }
   int setChannelAttribute(const char* file, const char* channel, int number,
                           const char* value) override {
     ++writes;
-    return store_.setChannelAttribute(file, channel, number, value);
+    return ForwardingChannelStore::setChannelAttribute(file, channel, number, value);
   }
-  int isDownloadShared(const char* file, const char* channel, char* buffer,
-                       unsigned size) override {
-    return store_.isDownloadShared(file, channel, buffer, size);
-  }
-  int beginUpdate(const char* file) override { return store_.beginUpdate(file); }
-  int endUpdate(const char* file, int commit) override { return store_.endUpdate(file, commit); }
-  void timeToText(char* buffer, long long time) override { store_.timeToText(buffer, time); }
-  bool boolString(const char* text) override { return store_.boolString(text); }
-
- private:
-  rlu::ChannelStore& store_;
 };
 
 // A product installation of its own: a data folder with the guide, and the registry key of a
@@ -679,17 +654,15 @@ std::vector<int> Sizes() {
 }
 
 int main(int argc, char** argv) {
-  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const rlu::ComApartment apartment;
+  if (FAILED(apartment.result())) return 1;
   int childResult = -1;
   if (argc == 5 && std::strcmp(argv[1], "--client") == 0) {
     childResult = RunClient(argv[2], argv[3], argv[4]);
   } else if (argc == 6 && std::strcmp(argv[1], "--memory") == 0) {
     childResult = RunMemory(argv[2], argv[3], argv[4], argv[5]);
   }
-  if (childResult >= 0) {
-    ::CoUninitialize();
-    return childResult;
-  }
+  if (childResult >= 0) return childResult;
   rlu::bench::ParseArguments(argc, argv);
   bool ok = true;
   {
@@ -726,6 +699,5 @@ int main(int argc, char** argv) {
     ok = RunCycles() && ok;
   }
   rlu::bench::ReportMisses("bench_servicemanager");
-  ::CoUninitialize();
   return ok ? 0 : 1;
 }

@@ -9,6 +9,7 @@
 
 #include "Bench.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "com/Variant.h"
 #include "xmldom/DOMWrappers.h"
@@ -131,7 +132,8 @@ void Compare(const char* what, Ours&& ours, const char* floorWhat, Floor&& floor
 int main(int argc, char** argv) {
   rlu::bench::ParseArguments(argc, argv);
   if (rlu::bench::OnceOnly()) g_services = 10;
-  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  const rlu::ComApartment apartment;
+  if (FAILED(apartment.result())) return 1;
   int exitCode = 0;
   wchar_t folder[MAX_PATH];
   wchar_t file[MAX_PATH];
@@ -166,6 +168,5 @@ int main(int argc, char** argv) {
     }
   }
   ::DeleteFileW(path.c_str());
-  ::CoUninitialize();
   return exitCode;
 }

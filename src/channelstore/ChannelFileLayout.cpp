@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 namespace rlu::channel_file {
 namespace {
@@ -19,6 +21,16 @@ std::string ChannelListKey(long position) {
   char key[32];
   std::snprintf(key, sizeof(key), "Chan%03ld", position);
   return key;
+}
+
+int StoredNumber(const char* text) noexcept {
+  if (!text) return 0;
+  // atoi's reading without its undefined overflow, which under this runtime wraps round
+  // ("2147483648" read as -2147483648): the 64-bit reading saturates, and then so does this.
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 const char* HtmlPathCode(std::wstring_view flag) noexcept {

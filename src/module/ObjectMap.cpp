@@ -55,8 +55,9 @@ HRESULT GetClassObject(REFCLSID clsid, REFIID iid, void** out) noexcept {
     {
       CreationLockGuard lock;
       if (!entry.cachedFactory) {
-        entry.cachedFactory =
-            new (std::nothrow) ClassFactory(entry.createInstance, entry.aggregation);
+        entry.cachedFactory = new (std::nothrow) ClassFactory<InstanceCreator>(
+            entry.createInstance,
+            {.aggregation = entry.aggregation, .lifetime = FactoryLifetime::Cached});
         if (!entry.cachedFactory) return E_OUTOFMEMORY;
       }
     }

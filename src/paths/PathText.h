@@ -53,6 +53,7 @@ inline bool EndsWithBackslash(const char* text) noexcept {
 
 // Size of every path buffer: 259 characters and the NUL.
 constexpr std::size_t kPathBufferSize = 260;
+static_assert(kPathBufferSize == MAX_PATH, "the contract's path buffers are Windows' own");
 
 class PathText {
  public:

@@ -9,6 +9,7 @@
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/Handles.h"
+#include "paths/PathText.h"
 #include "servicemanager/CServiceManager.h"
 
 namespace {
@@ -16,7 +17,7 @@ namespace {
 constexpr HRESULT kNoRegistration = RLU_E_AGENT_NOT_REGISTERED;
 constexpr HRESULT kNoVersionInfo = RLU_E_AGENT_NO_VERSION_INFO;
 constexpr HRESULT kVersionInfoUnreadable = RLU_E_AGENT_VERSION_UNREADABLE;
-constexpr DWORD kPathSize = 260;
+constexpr DWORD kPathSize = rlu::kPathBufferSize;
 
 }  // namespace
 

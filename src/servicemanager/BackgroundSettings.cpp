@@ -1,25 +1,25 @@
 // The product-wide background download settings, cached until committed, and the commit of one
 // service's download flags.
 #include "channelstore/ChannelFileLayout.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
 
+using rlu::channel_file::kActiveEnabledKey;
+using rlu::channel_file::kBackgroundEnabledKey;
+using rlu::channel_file::kBackgroundPermittedInfo;
+using rlu::channel_file::kBackgroundPermittedKey;
 using rlu::channel_file::kChannelInfoSection;
-
-namespace {
-
-constexpr int kBackgroundPermittedInfo = 65;
-
-}  // namespace
+using rlu::channel_file::kForegroundEnabledKey;
+using rlu::channel_file::kHiddenEnabledKey;
 
 STDMETHODIMP CServiceManager::get_BackgroundDownloadEnabled(VARIANT_BOOL* pVal) noexcept {
   if (!pVal) return E_POINTER;
   return rlu::ComGuard([&] {
     if (!m_backgroundEnabledLoaded) {
-      m_backgroundEnabled = ReadChannelInfoFlag("BackgroundEnabled");
+      m_backgroundEnabled = ReadChannelInfoFlag(kBackgroundEnabledKey);
       m_backgroundEnabledLoaded = true;
     }
     *pVal = m_backgroundEnabled;
@@ -37,7 +37,7 @@ STDMETHODIMP CServiceManager::IsBackgroundDownloadPermitted(VARIANT_BOOL* permit
   if (!permitted) return E_POINTER;
   return rlu::ComGuard([&] {
     if (!m_backgroundPermittedLoaded) {
-      m_backgroundPermitted = ReadChannelInfoFlag("BackgroundPermitted");
+      m_backgroundPermitted = ReadChannelInfoFlag(kBackgroundPermittedKey);
       m_backgroundPermittedLoaded = true;
     }
     *permitted = m_backgroundPermitted;
@@ -59,11 +59,11 @@ STDMETHODIMP CServiceManager::BackgroundDownloadPermitted() noexcept {
 STDMETHODIMP CServiceManager::CommitBackgroundState() noexcept {
   return rlu::ComGuard([&] {
     int written =
-        WriteValue(kChannelInfoSection, "BackgroundEnabled", m_backgroundEnabled ? "1" : "0");
+        WriteValue(kChannelInfoSection, kBackgroundEnabledKey, m_backgroundEnabled ? "1" : "0");
     // A permission once given is never taken back here. It is written even when the flag was
     // refused; the first refusal is the answer.
     if (m_backgroundPermitted) {
-      const int permitted = WriteValue(kChannelInfoSection, "BackgroundPermitted", "1");
+      const int permitted = WriteValue(kChannelInfoSection, kBackgroundPermittedKey, "1");
       if (written == 0) written = permitted;
     }
     return rlu::HResultFromStoreResult(written);
@@ -81,10 +81,10 @@ STDMETHODIMP CServiceManager::CommitService(BSTR channelName) noexcept {
       const char* key;
     };
     static constexpr Flag kFlags[] = {
-        {&IService::get_Active, "ActiveEnabled"},
-        {&IService::get_BackgroundDownloadEnabled, "BackgroundEnabled"},
-        {&IService::get_ForegroundDownloadEnabled, "ForegroundEnabled"},
-        {&IService::get_Hidden, "HiddenEnabled"},
+        {&IService::get_Active, kActiveEnabledKey},
+        {&IService::get_BackgroundDownloadEnabled, kBackgroundEnabledKey},
+        {&IService::get_ForegroundDownloadEnabled, kForegroundEnabledKey},
+        {&IService::get_Hidden, kHiddenEnabledKey},
     };
     const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
     for (const Flag& flag : kFlags) {

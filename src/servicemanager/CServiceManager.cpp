@@ -14,12 +14,16 @@
 #include "servicemanager/ServiceManagerMutex.h"
 #include "services/CServices.h"
 
+using rlu::channel_file::kApplicationStartInfo;
+using rlu::channel_file::kBackgroundEnabledKey;
+using rlu::channel_file::kBackgroundPermittedKey;
 using rlu::channel_file::kChannelInfoSection;
+using rlu::channel_file::kDownloadDirectorySharedKey;
+using rlu::channel_file::kNewFileInfo;
+using rlu::channel_file::kNextChannelInfo;
 
 namespace {
 
-constexpr int kNewFileInfo = 50;
-constexpr int kApplicationStartInfo = 70;
 constexpr unsigned short kOwnerWrite = 0x80;
 constexpr int kReadWrite = 0x180;
 
@@ -79,7 +83,7 @@ CServiceManager::~CServiceManager() {
 
 void CServiceManager::TakeChannelFile() noexcept {
   const char* channelFile = m_paths.GetChannelFile();
-  // The path calculator keeps to 260 bytes too; anything else is no channel file.
+  // The path calculator keeps to the same path size; anything else is no channel file.
   if (!channelFile || std::strlen(channelFile) >= sizeof(m_channelFile)) channelFile = "";
   std::strcpy(m_channelFile, channelFile);
 }
@@ -96,9 +100,9 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
           [&store]() noexcept { store.setUseWindowsProfileFunctions(0); });
       // Made whole or not at all: a store with transactions writes the new file once.
       rlu::ChannelStoreTransaction creation(store, m_channelFile);
-      store.setInfo(m_channelFile, rlu::channel_file::kNextChannelInfo, "0");
+      store.setInfo(m_channelFile, kNextChannelInfo, "0");
       store.setInfo(m_channelFile, kNewFileInfo, "1");
-      store.writeString(kChannelInfoSection, "DownloadDirectoryShared", "0", m_channelFile);
+      store.writeString(kChannelInfoSection, kDownloadDirectorySharedKey, "0", m_channelFile);
       creation.commit();
     }
     if (::_stat64(m_channelFile, &status) != 0) return false;
@@ -161,9 +165,9 @@ STDMETHODIMP CServiceManager::InitializeChannels() noexcept {
     const HRESULT initialized = m_services->Initialize(static_cast<unsigned long>(m_version),
                                                        m_flavor.get(), m_appPath.get());
     if (FAILED(initialized)) return initialized;
-    m_backgroundPermitted = ReadChannelInfoFlag("BackgroundPermitted");
+    m_backgroundPermitted = ReadChannelInfoFlag(kBackgroundPermittedKey);
     m_backgroundPermittedLoaded = true;
-    m_backgroundEnabled = ReadChannelInfoFlag("BackgroundEnabled");
+    m_backgroundEnabled = ReadChannelInfoFlag(kBackgroundEnabledKey);
     m_backgroundEnabledLoaded = true;
     return initialized;
   });

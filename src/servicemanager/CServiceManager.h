@@ -32,6 +32,7 @@
 #include "com/ComPtr.h"
 #include "coordination/GlobalStatusBlock.h"
 #include "coordination/PkLockDirectoryList.h"
+#include "paths/PathText.h"
 #include "paths/VerFlavorPaths.h"
 #include "servicemanager/CProxyIChannelEvents.h"
 #include "servicemanager/CommandAdmission.h"
@@ -137,7 +138,8 @@ class CServiceManager final : public rlu::ComObject<CServiceManager, IServiceMan
  private:
   friend class rlu::ComObject<CServiceManager, IServiceManager2, IConnectionPointContainer,
                               IProvideClassInfo2>;
-  static constexpr unsigned kTextSize = 260;
+  // The buffers of a store value and of the channel file's path.
+  static constexpr unsigned kTextSize = rlu::kPathBufferSize;
   // The cookie of no connection to the agent's notification object.
   static constexpr DWORD kNotConnected = 0xFEFEFEFE;
 

@@ -1,27 +1,35 @@
 // The channel queries and settings: straight to the channel store, the path calculator or the
 // services collection.
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "channelstore/ChannelFileLayout.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
+
+using rlu::channel_file::kAlwaysUpdateKey;
+using rlu::channel_file::kDisplayNameKey;
+using rlu::channel_file::kEditionKey;
+using rlu::channel_file::kErrorKey;
+using rlu::channel_file::kErrorTestKey;
+using rlu::channel_file::kHiddenMessageLevel;
+using rlu::channel_file::kHtmlDescriptionUrlKey;
+using rlu::channel_file::kHtmlPathKey;
+using rlu::channel_file::kMessageKey;
 
 namespace {
 
 constexpr HRESULT kNoChannelDownloadDir = RLU_E_NO_CHANNEL_DOWNLOAD_DIR;
-constexpr int kMessageFlagHidden = 2;
 
 }  // namespace
 
 int CServiceManager::ReadNumber(const char* channel, const char* key) noexcept {
   char value[kTextSize];
   if (ReadValue(channel, key, value) != 0 || !value[0]) return 0;
-  return std::atoi(value);
+  return rlu::channel_file::StoredNumber(value);
 }
 
 std::unique_ptr<rlu::MessageInstance> CServiceManager::OpenMessageInstance() {
@@ -48,7 +56,7 @@ long CServiceManager::CurrentMessageEntryCode(int messageFlag) noexcept {
   const std::unique_ptr<rlu::MessageInstance> instance = OpenMessageInstance();
   if (!instance || FAILED(instance->GetCurrentEntry(&entry)) || !entry) return 0;
   const HRESULT read =
-      messageFlag == kMessageFlagHidden ? entry->GetHiddenCode(&code) : entry->GetCode(&code);
+      messageFlag == kHiddenMessageLevel ? entry->GetHiddenCode(&code) : entry->GetCode(&code);
   return FAILED(read) ? 0 : code;
 }
 
@@ -77,18 +85,18 @@ STDMETHODIMP CServiceManager::Error(BSTR channelName, int* pError) noexcept {
   *pError = 0;
   return rlu::ComGuard([&] {
     const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
-    const int testCode = ReadNumber(channel.c_str(), "ErrorTest");
+    const int testCode = ReadNumber(channel.c_str(), kErrorTestKey);
     // -1 is what a cleared error reads as.
-    int stored = ReadNumber(channel.c_str(), "Error");
+    int stored = ReadNumber(channel.c_str(), kErrorKey);
     if (stored == -1) stored = 0;
-    int messageFlag = ReadNumber(channel.c_str(), "Message");
+    int messageFlag = ReadNumber(channel.c_str(), kMessageKey);
     if (messageFlag == -1) messageFlag = 0;
 
     long result = stored;
     if (messageFlag != 0) {
       const long first = FirstMessageEntryCode();
       const long current = CurrentMessageEntryCode(messageFlag);
-      if (messageFlag == kMessageFlagHidden) {
+      if (messageFlag == kHiddenMessageLevel) {
         result = current != 0 ? current : stored;
       } else {
         result = current != 0 ? current : first != 0 ? first : stored;
@@ -104,7 +112,7 @@ STDMETHODIMP CServiceManager::Edition(BSTR channelName, BSTR* edition) noexcept 
   *edition = nullptr;
   return rlu::ComGuard([&]() -> HRESULT {
     char value[kTextSize];
-    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "Edition", value) != 0) {
+    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), kEditionKey, value) != 0) {
       return rlu::kStoreReadFailed;
     }
     if (value[0]) *edition = rlu::BstrFromAnsi(value).release();
@@ -117,7 +125,7 @@ STDMETHODIMP CServiceManager::get_AlwaysUpdate(BSTR channelName, long* pVal) noe
   *pVal = 0;
   return rlu::ComGuard([&] {
     char value[kTextSize];
-    ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "AlwaysUpdate", value);
+    ReadValue(rlu::AnsiFromBstr(channelName).c_str(), kAlwaysUpdateKey, value);
     if (value[0] && m_dependencies.channelStore.boolString(value)) *pVal = -1;
     return S_OK;
   });
@@ -126,7 +134,7 @@ STDMETHODIMP CServiceManager::get_AlwaysUpdate(BSTR channelName, long* pVal) noe
 STDMETHODIMP CServiceManager::put_AlwaysUpdate(BSTR channelName, long newVal) noexcept {
   return rlu::ComGuard([&] {
     const int written =
-        WriteValue(rlu::AnsiFromBstr(channelName).c_str(), "AlwaysUpdate", newVal ? "1" : "0");
+        WriteValue(rlu::AnsiFromBstr(channelName).c_str(), kAlwaysUpdateKey, newVal ? "1" : "0");
     return written == 0 ? S_OK : E_FAIL;
   });
 }
@@ -136,7 +144,7 @@ STDMETHODIMP CServiceManager::get_DisplayName(BSTR channelName, BSTR* pVal) noex
   *pVal = nullptr;
   return rlu::ComGuard([&] {
     char value[kTextSize];
-    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName", value) != 0) {
+    if (ReadValue(rlu::AnsiFromBstr(channelName).c_str(), kDisplayNameKey, value) != 0) {
       // Without a stored name the channel is shown under its own.
       *pVal = rlu::Bstr::CopyOf(channelName).release();
     } else if (value[0]) {
@@ -148,7 +156,7 @@ STDMETHODIMP CServiceManager::get_DisplayName(BSTR channelName, BSTR* pVal) noex
 
 STDMETHODIMP CServiceManager::put_DisplayName(BSTR channelName, BSTR newVal) noexcept {
   return rlu::ComGuard([&] {
-    const int written = WriteValue(rlu::AnsiFromBstr(channelName).c_str(), "DisplayName",
+    const int written = WriteValue(rlu::AnsiFromBstr(channelName).c_str(), kDisplayNameKey,
                                    rlu::AnsiFromBstr(newVal).c_str());
     return written == 0 ? S_OK : E_FAIL;
   });
@@ -193,9 +201,10 @@ STDMETHODIMP CServiceManager::SetHTMLDescriptionFile(BSTR channelName, BSTR path
     const char* code =
         rlu::channel_file::HtmlPathCode(std::wstring_view(flag, ::SysStringLen(flag)));
     const rlu::AnsiString channel = rlu::AnsiFromBstr(channelName);
-    int written = WriteValue(channel.c_str(), "HTMLPath", code);
+    int written = WriteValue(channel.c_str(), kHtmlPathKey, code);
     if (written == 0) {
-      written = WriteValue(channel.c_str(), "HTMLDescriptionURL", rlu::AnsiFromBstr(path).c_str());
+      written =
+          WriteValue(channel.c_str(), kHtmlDescriptionUrlKey, rlu::AnsiFromBstr(path).c_str());
     }
     return rlu::HResultFromStoreResult(written);
   });

@@ -4,17 +4,20 @@
 #include <memory>
 #include <string>
 
+#include "channelstore/ChannelFileLayout.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "coordination/PkLockDirectory.h"
 #include "coordination/RLDNewData.h"
+#include "paths/PathText.h"
 #include "servicemanager/CServiceManager.h"
 
 namespace {
 
 constexpr char kLastUpdateMarker[] = ".LastUpdate";
-// The install-info ProgID is formed only while twice the name and the fixed parts fit.
-constexpr std::size_t kProgIdLimit = 260;
+// The install-info ProgID is formed only while twice the name and the fixed parts fit a buffer
+// of the path size.
+constexpr std::size_t kProgIdLimit = rlu::kPathBufferSize;
 constexpr std::size_t kProgIdFixedParts = 39;
 
 // "2000_01_01_01_01_01", or a beginning of it, is the store's text for a channel never updated.
@@ -96,7 +99,7 @@ STDMETHODIMP CServiceManager::GetLastUpdate(BSTR channelName, BSTR* pDateString)
       if (MeansNever(text)) text[0] = '\0';
     } else {
       char stored[kTextSize];
-      ReadValue(channel.c_str(), "LastUpdate", stored);
+      ReadValue(channel.c_str(), rlu::channel_file::kLastUpdateKey, stored);
       std::strcpy(text, stored);
     }
     *pDateString = rlu::BstrFromAnsi(text).release();
@@ -115,7 +118,7 @@ STDMETHODIMP CServiceManager::InstallPending(BSTR channelName, long* pending) no
     rlu::Bstr date;
     if (SUCCEEDED(NewData(channelName, date.put())) && !date.empty()) {
       char lastInstall[kTextSize];
-      const int read = ReadValue(channel.c_str(), "LastInstall", lastInstall);
+      const int read = ReadValue(channel.c_str(), rlu::channel_file::kLastInstallKey, lastInstall);
       // New data that was never installed, or not the data installed last, waits.
       if (read == rlu::ChannelStore::kNotFound) {
         answer = -1;

@@ -7,13 +7,15 @@
 
 #include "channelstore/ChannelFileLayout.h"
 #include "channelstore/RLUChannelExports.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "paths/SharedDownloadFolder.h"
 #include "servicemanager/CServiceManager.h"
-#include "servicemanager/StoreResult.h"
 
 using rlu::channel_file::kChannelInfoSection;
+using rlu::channel_file::kDownloadDirectoryKey;
+using rlu::channel_file::kDownloadDirectorySharedKey;
 
 STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* shared) noexcept {
   if (path) *path = nullptr;
@@ -22,7 +24,7 @@ STDMETHODIMP CServiceManager::GetSharedDownloadDir(BSTR* path, VARIANT_BOOL* sha
   return rlu::ComGuard([&]() -> HRESULT {
     rlu::Bstr folder = rlu::BstrFromAnsi(m_paths.GetDownloadBaseDir());
     char value[kTextSize];
-    const int read = ReadValue(kChannelInfoSection, "DownloadDirectoryShared", value);
+    const int read = ReadValue(kChannelInfoSection, kDownloadDirectorySharedKey, value);
     // The folder is the caller's even when the flag cannot be read.
     *path = folder.release();
     if (read != 0) return rlu::kStoreReadFailed;
@@ -35,7 +37,7 @@ STDMETHODIMP CServiceManager::SetSharedDownloadDir(BSTR channelName, VARIANT_BOO
   return rlu::ComGuard([&]() -> HRESULT {
     if (!shared) {
       return rlu::HResultFromStoreResult(
-          WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "0"));
+          WriteValue(kChannelInfoSection, kDownloadDirectorySharedKey, "0"));
     }
     return ShareDownloadFolder(rlu::AnsiFromBstr(channelName));
   });
@@ -48,15 +50,15 @@ HRESULT CServiceManager::ShareDownloadFolder(const rlu::AnsiString& folder) {
   // however long an earlier version let it be, so that it comes back unchanged.
   std::string earlier(RLUCHANNEL_MAX_VALUE_LENGTH + 1, '\0');
   const int read = m_dependencies.channelStore.getString(
-      kChannelInfoSection, "DownloadDirectory", "", earlier.data(),
+      kChannelInfoSection, kDownloadDirectoryKey, "", earlier.data(),
       static_cast<unsigned>(earlier.size()), m_channelFile);
   if (read != 0 && read != kChannelNotFound) return rlu::HResultFromStoreResult(read);
   earlier.resize(read == 0 ? std::strlen(earlier.c_str()) : 0);
-  const int placed = WriteValue(kChannelInfoSection, "DownloadDirectory", folder.c_str());
+  const int placed = WriteValue(kChannelInfoSection, kDownloadDirectoryKey, folder.c_str());
   if (placed != 0) return rlu::HResultFromStoreResult(placed);
-  const int flagged = WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "1");
+  const int flagged = WriteValue(kChannelInfoSection, kDownloadDirectorySharedKey, "1");
   if (flagged != 0) {
-    (void)WriteValue(kChannelInfoSection, "DownloadDirectory",
+    (void)WriteValue(kChannelInfoSection, kDownloadDirectoryKey,
                      earlier.empty() ? nullptr : earlier.c_str());
   }
   return rlu::HResultFromStoreResult(flagged);
@@ -100,6 +102,6 @@ HRESULT CServiceManager::SetDownloadDirectory(BSTR directory) noexcept {
                 reinterpret_cast<const unsigned char*>(appPath ? appPath : "")) == nullptr;
     if (shared) return ShareDownloadFolder(folder);
     return rlu::HResultFromStoreResult(
-        WriteValue(kChannelInfoSection, "DownloadDirectoryShared", "0"));
+        WriteValue(kChannelInfoSection, kDownloadDirectorySharedKey, "0"));
   });
 }

@@ -19,7 +19,7 @@ constexpr char kCloseInstancesMessage[] =
     "To install, close all the running instances of Ravenledge "
     "and restart the one you are using currently.";
 constexpr char kApplicabilitySection[] = "TarnApplicability";
-constexpr std::size_t kMostPath = MAX_PATH - 1;
+constexpr std::size_t kMostPath = rlu::kPathBufferSize - 1;
 
 bool IsFile(const std::string& path) noexcept {
   const DWORD attributes = ::GetFileAttributesA(path.c_str());

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "channelstore/ChannelFileLayout.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
@@ -11,8 +13,6 @@
 #include "services/CService.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceGuideLoader.h"
-// A refused write is answered as the service manager's own commits answer it.
-#include "servicemanager/StoreResult.h"
 
 namespace {
 
@@ -91,13 +91,15 @@ STDMETHODIMP CServices::GetServiceByIndex(long index, IService** service) noexce
 
 STDMETHODIMP CServices::CommitBackgroundServices() noexcept {
   return rlu::ComGuard([&] {
-    return CommitServices("BackgroundEnabled", &IService::get_BackgroundDownloadEnabled);
+    return CommitServices(rlu::channel_file::kBackgroundEnabledKey,
+                          &IService::get_BackgroundDownloadEnabled);
   });
 }
 
 STDMETHODIMP CServices::CommitForegroundServices() noexcept {
   return rlu::ComGuard([&] {
-    return CommitServices("ForegroundEnabled", &IService::get_ForegroundDownloadEnabled);
+    return CommitServices(rlu::channel_file::kForegroundEnabledKey,
+                          &IService::get_ForegroundDownloadEnabled);
   });
 }
 

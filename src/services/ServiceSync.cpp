@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string_view>
@@ -16,30 +15,14 @@
 namespace rlu {
 namespace {
 
+// The guide's words and the channel file's, side by side.
 using namespace service;
-using channel_file::kNextChannelInfo;
-
-// Channel attributes of a new channel. Attribute 1 (the target) is also how the store tells a
-// channel it knows: an empty one has not been added yet, unless the channel list names it.
-constexpr int kTargetAttribute = 1;
-constexpr int kSourceAttribute = 2;
-constexpr int kFrequencyAttribute = 3;
-struct FixedAttribute {
-  int number;
-  const char* value;
-};
-constexpr FixedAttribute kNewChannelAttributes[] = {{6, "5"}, {7, "2"}, {8, "3"}, {11, "0"}};
+using namespace channel_file;
 
 constexpr const char* kPatchChannels[] = {"Patch", "EPatch", "FPatch", "SPatch"};
 constexpr char kComponentFolder[] = "Components\\RLUpdate\\";
-// The message flag for which the message component decides whether the channel is shown.
-constexpr long kMessageAskComponent = 2;
 
 const char* StoreBool(bool value) noexcept { return value ? "1" : "0"; }
-
-// atoi's reading (white space, a sign, digits up to the first other character), without its
-// undefined overflow: strtol saturates.
-long DecimalValue(const char* text) noexcept { return text ? std::strtol(text, nullptr, 10) : 0; }
 
 AnsiString AnsiAttribute(CDOMElement& element, const wchar_t* name) {
   const Bstr value = Attribute(element, name);
@@ -130,7 +113,7 @@ int ServiceSync::Run(CDOMElement& element) {
 
 ServiceSync::Guide ServiceSync::ReadGuide(CDOMElement& element) const {
   Guide guide;
-  guide.frequency = std::to_string(DecimalValue(AnsiAttribute(element, kFrequency).c_str()));
+  guide.frequency = std::to_string(StoredNumber(AnsiAttribute(element, kFrequency).c_str()));
   guide.name = AnsiAttribute(element, kName);
   guide.source = AnsiAttribute(element, kSource);
   guide.updateDir = AnsiAttribute(element, kUpdateDir);
@@ -156,11 +139,13 @@ int ServiceSync::AddChannel(const Guide& guide) {
   auto attribute = [&](int number, const char* value) {
     if (result == 0) result = store.setChannelAttribute(file, guide.channel(), number, value);
   };
-  write("Status", "1");
+  write(kStatusKey, "1");
   attribute(kSourceAttribute, guide.source.c_str());
-  if (!guide.updateDir.null()) write("UDDir", guide.updateDir.c_str());
+  if (!guide.updateDir.null()) write(kUpdateDirKey, guide.updateDir.c_str());
   attribute(kFrequencyAttribute, guide.frequency.c_str());
-  for (const FixedAttribute& fixed : kNewChannelAttributes) attribute(fixed.number, fixed.value);
+  for (const FixedAttribute& fixed : kNewChannelFixedAttributes) {
+    attribute(fixed.number, fixed.value);
+  }
   // The target and the list entry make the channel one the store knows, so they come last: a
   // creation the store stops before them leaves a channel that is still new at the next load,
   // and is made whole then.
@@ -176,12 +161,11 @@ int ServiceSync::AppendToChannelList(const Guide& guide) {
   if (read != 0 || number[0] == '\0') return read;
   // The list has always been numbered with 16-bit signed numbers; stored numbers beyond that
   // range are read the same way.
-  const auto position = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
-  const std::string key = channel_file::ChannelListKey(position);
+  const auto position = static_cast<std::int16_t>(static_cast<std::uint16_t>(StoredNumber(number)));
+  const std::string key = ChannelListKey(position);
   // The entry only lists the channel; the channel itself is in the store already, so a lost
   // entry does not stop it, and the next number is taken either way.
-  const int entered =
-      store.writeString(channel_file::kChannelListSection, key.c_str(), guide.channel(), file);
+  const int entered = store.writeString(kChannelListSection, key.c_str(), guide.channel(), file);
   if (entered == 0 && listed_) listed_->insert(guide.name.str());
   const auto next = static_cast<std::int16_t>(position + 1);
   return store.setInfo(file, kNextChannelInfo, std::to_string(next).c_str());
@@ -193,22 +177,22 @@ int ServiceSync::WriteNewSettings(CDOMElement& element, const Guide& guide) {
   auto write = [&](const char* key, const char* value) {
     if (result == 0) result = store.writeString(guide.channel(), key, value, state_.m_channelFile);
   };
-  write("ActiveEnabled", StoreBool(GuideFlag(element, kActive)));
-  write("HiddenEnabled", StoreBool(GuideFlag(element, kHidden)));
-  write("BackgroundEnabled", StoreBool(GuideFlag(element, kEnableBackground)));
-  write("ForegroundEnabled", StoreBool(GuideFlag(element, kEnableForeground)));
-  write("Description", guide.description.c_str());
-  write("HotInstall", StoreBool(GuideFlag(element, kHotInstall)));
+  write(kActiveEnabledKey, StoreBool(GuideFlag(element, kActive)));
+  write(kHiddenEnabledKey, StoreBool(GuideFlag(element, kHidden)));
+  write(kBackgroundEnabledKey, StoreBool(GuideFlag(element, kEnableBackground)));
+  write(kForegroundEnabledKey, StoreBool(GuideFlag(element, kEnableForeground)));
+  write(kDescriptionKey, guide.description.c_str());
+  write(kHotInstallKey, StoreBool(GuideFlag(element, kHotInstall)));
   const Bstr htmlPath = Attribute(element, kHtmlPath);
   if (!htmlPath.empty()) {
-    write("HTMLPath", channel_file::HtmlPathCode(View(htmlPath.get())));
-    write("HTMLDescriptionURL", guide.htmlDescriptionFile.c_str());
+    write(kHtmlPathKey, HtmlPathCode(View(htmlPath.get())));
+    write(kHtmlDescriptionUrlKey, guide.htmlDescriptionFile.c_str());
   }
-  write("AlwaysUpdate", StoreBool(GuideFlag(element, kAlwaysUpdate)));
-  if (!guide.displayName.empty()) write("DisplayName", guide.displayName.c_str());
+  write(kAlwaysUpdateKey, StoreBool(GuideFlag(element, kAlwaysUpdate)));
+  if (!guide.displayName.empty()) write(kDisplayNameKey, guide.displayName.c_str());
   const Bstr message = Attribute(element, kMessage);
-  if (!message.null()) write("Message", MessageValue(message.get()));
-  if (!guide.uploadObject.null()) write("UploadObj", guide.uploadObject.c_str());
+  if (!message.null()) write(kMessageKey, MessageValue(message.get()));
+  if (!guide.uploadObject.null()) write(kUploadObjectKey, guide.uploadObject.c_str());
   return result;
 }
 
@@ -220,20 +204,20 @@ int ServiceSync::RefreshSettings(CDOMElement& element, const Guide& guide) {
                               key, value);
     }
   };
-  change("Frequency", guide.frequency.c_str());
-  change("SourceURL", guide.source.c_str());
-  if (!guide.updateDir.empty()) change("UDDir", guide.updateDir.c_str());
+  change(kFrequencyKey, guide.frequency.c_str());
+  change(kSourceUrlKey, guide.source.c_str());
+  if (!guide.updateDir.empty()) change(kUpdateDirKey, guide.updateDir.c_str());
   if (!guide.sourceForegroundText.empty()) {
-    change("SourceURL_FG", guide.sourceForegroundText.c_str());
-    change("UDDir_FG", guide.updateDirForeground.c_str());
+    change(kSourceUrlForegroundKey, guide.sourceForegroundText.c_str());
+    change(kUpdateDirForegroundKey, guide.updateDirForeground.c_str());
   }
-  change("DisplayName", guide.displayName.empty() ? guide.channel() : guide.displayName.c_str());
+  change(kDisplayNameKey, guide.displayName.empty() ? guide.channel() : guide.displayName.c_str());
   const Bstr message = Attribute(element, kMessage);
-  if (!message.null()) change("Message", MessageValue(message.get()));
-  if (!guide.uploadObject.null()) change("UploadObj", guide.uploadObject.c_str());
+  if (!message.null()) change(kMessageKey, MessageValue(message.get()));
+  if (!guide.uploadObject.null()) change(kUploadObjectKey, guide.uploadObject.c_str());
   if (guide.patchChannel) {
     const Bstr alwaysUpdate = Attribute(element, kAlwaysUpdate);
-    if (!alwaysUpdate.null()) change("AlwaysUpdate", StoreBool(IsTrueText(alwaysUpdate.get())));
+    if (!alwaysUpdate.null()) change(kAlwaysUpdateKey, StoreBool(IsTrueText(alwaysUpdate.get())));
   }
   return result;
 }
@@ -246,53 +230,53 @@ int ServiceSync::ShowSettings(CDOMElement& element, const Guide& guide) {
   };
 
   {
-    const StoredText message = Read(channel, "Message");
+    const StoredText message = Read(channel, kMessageKey);
     const bool askComponent = message.read() && !message.text.empty() &&
-                              DecimalValue(message.text.c_str()) == kMessageAskComponent;
+                              StoredNumber(message.text.c_str()) == kHiddenMessageLevel;
     // The entry is held until "HiddenEnabled" has been read, as the component expects.
     const std::unique_ptr<MessageEntry> second = askComponent ? SecondMessage() : nullptr;
     const bool hidden = (askComponent && !second) ||
-                        StoredFlag(channel, "HiddenEnabled", GuideFlag(element, kHidden));
+                        StoredFlag(channel, kHiddenEnabledKey, GuideFlag(element, kHidden));
     showFlag(kHidden, hidden);
   }
-  showFlag(kActive, StoredFlag(channel, "ActiveEnabled", GuideFlag(element, kActive)));
+  showFlag(kActive, StoredFlag(channel, kActiveEnabledKey, GuideFlag(element, kActive)));
   showFlag(kBackgroundEnabled,
-           StoredFlag(channel, "BackgroundEnabled", GuideFlag(element, kEnableBackground)));
+           StoredFlag(channel, kBackgroundEnabledKey, GuideFlag(element, kEnableBackground)));
   showFlag(kForegroundEnabled,
-           StoredFlag(channel, "ForegroundEnabled", GuideFlag(element, kEnableForeground)));
+           StoredFlag(channel, kForegroundEnabledKey, GuideFlag(element, kEnableForeground)));
 
-  const StoredText description = Read(channel, "Description");
+  const StoredText description = Read(channel, kDescriptionKey);
   SetText(element, kDescription, description.read() ? description.text : name);
   ShowHtmlDescription(element, guide);
 
   // A channel that has never been updated has no "LastUpdate" yet: the normal case on a fresh
   // installation, not a store failure.
-  const StoredText lastUpdate = Read(channel, "LastUpdate");
+  const StoredText lastUpdate = Read(channel, kLastUpdateKey);
   if (!lastUpdate.read() && lastUpdate.result != ChannelStore::kNotFound) return lastUpdate.result;
   SetText(element, kLastUpdate, lastUpdate.text);
 
-  const StoredText alwaysUpdate = Read(channel, "AlwaysUpdate");
+  const StoredText alwaysUpdate = Read(channel, kAlwaysUpdateKey);
   showFlag(kAlwaysUpdate, alwaysUpdate.read() && IsStoredTrue(alwaysUpdate.text));
 
-  const StoredText displayName = Read(channel, "DisplayName");
+  const StoredText displayName = Read(channel, kDisplayNameKey);
   SetText(element, kDisplayName, displayName.read() ? displayName.text : name);
-  if (const StoredText message = Read(channel, "Message"); message.read()) {
-    element.setAttribute(kMessage, DecimalValue(message.text.c_str()) != 0 ? kTrue : kFalse);
+  if (const StoredText message = Read(channel, kMessageKey); message.read()) {
+    element.setAttribute(kMessage, StoredNumber(message.text.c_str()) != 0 ? kTrue : kFalse);
   }
   return 0;
 }
 
 void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) {
   const char* channel = guide.channel();
-  const StoredText htmlPath = Read(channel, "HTMLPath");
+  const StoredText htmlPath = Read(channel, kHtmlPathKey);
   if (!htmlPath.read() || htmlPath.text.empty()) {
-    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
+    element.setAttribute(kHtmlPath, kNotSetFlag);
     return;
   }
-  const long code = DecimalValue(htmlPath.text.c_str());
-  const StoredText url = Read(channel, "HTMLDescriptionURL");
+  const long code = StoredNumber(htmlPath.text.c_str());
+  const StoredText url = Read(channel, kHtmlDescriptionUrlKey);
   if (!url.read()) {
-    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
+    element.setAttribute(kHtmlPath, kNotSetFlag);
     return;
   }
   std::string path;
@@ -308,7 +292,7 @@ void ServiceSync::ShowHtmlDescription(CDOMElement& element, const Guide& guide) 
   // So would one that climbs out of its folder ("..\\..\\x.htm").
   if ((code == 0 || code == 1) &&
       (path.empty() || (!url.text.empty() && !IsNameInsideFolder(url.text.c_str())))) {
-    element.setAttribute(kHtmlPath, channel_file::kNotSetFlag);
+    element.setAttribute(kHtmlPath, kNotSetFlag);
     return;
   }
   path += url.text;
@@ -380,13 +364,12 @@ std::set<std::string> ServiceSync::ReadChannelList() const {
   }
   // The positions handed out so far, in the list's 16-bit numbering: 0 up to the next number,
   // or, once that has wrapped round to negative numbers, every position up to it.
-  const auto next = static_cast<std::int16_t>(static_cast<std::uint16_t>(DecimalValue(number)));
+  const auto next = static_cast<std::int16_t>(static_cast<std::uint16_t>(StoredNumber(number)));
   if (next == 0) return names;
   auto take = [&](long position) {
-    const std::string key = channel_file::ChannelListKey(position);
+    const std::string key = ChannelListKey(position);
     char name[kPathBufferSize] = {};
-    if (store.getString(channel_file::kChannelListSection, key.c_str(), "", name, sizeof(name),
-                        file) == 0 &&
+    if (store.getString(kChannelListSection, key.c_str(), "", name, sizeof(name), file) == 0 &&
         name[0] != '\0') {
       names.emplace(name, ::strnlen(name, sizeof(name)));
     }

@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "channelstore/ChannelFileLayout.h"
-#include "channelstore/RLUChannelExports.h"
 #include "channelstore/ChannelStoreTransaction.h"
+#include "channelstore/RLUChannelExports.h"
+#include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
-#include "servicemanager/StoreResult.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceSync.h"
 

@@ -13,6 +13,7 @@
 #include "AgentRegistration.h"
 #include "AgentServer.h"
 #include "ScenarioSource.h"
+#include "com/ComApartment.h"
 #include "com/ModulePath.h"
 
 namespace {
@@ -48,20 +49,6 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-class ComApartment {
- public:
-  ComApartment() : hr_(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ComApartment() {
-    if (SUCCEEDED(hr_)) ::CoUninitialize();
-  }
-  ComApartment(const ComApartment&) = delete;
-  ComApartment& operator=(const ComApartment&) = delete;
-  HRESULT result() const noexcept { return hr_; }
-
- private:
-  HRESULT hr_;
-};
-
 int Report(HRESULT hr, const char* what) {
   if (SUCCEEDED(hr)) return 0;
   std::fprintf(stderr, "RLDAgent: %s failed: 0x%08lX\n", what, static_cast<unsigned long>(hr));
@@ -72,7 +59,7 @@ int Serve(const std::string& scenarioPath) {
   // The server outlives the apartment: objects that clients still hold when the agent ends (its
   // window was closed) are released by CoUninitialize, and they tell the server as they go.
   rld::AgentServer server(::GetModuleHandleA(nullptr), rld::LoadScenario(scenarioPath));
-  ComApartment apartment;
+  const rlu::ComApartment apartment;
   if (FAILED(apartment.result())) return Report(apartment.result(), "CoInitializeEx");
   const HRESULT hr = server.Start();
   if (FAILED(hr)) return Report(hr, "starting the agent");
@@ -92,11 +79,11 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, &options)) return kUsageError;
   switch (options.action) {
     case Options::Action::Register: {
-      ComApartment apartment;
+      const rlu::ComApartment apartment;
       return Report(rld::RegisterAgent(rlu::ThisModulePathW()), "registration");
     }
     case Options::Action::Unregister: {
-      ComApartment apartment;
+      const rlu::ComApartment apartment;
       return Report(rld::UnregisterAgent(), "unregistration");
     }
     case Options::Action::Check: {

@@ -2,15 +2,17 @@
 
 #include <oleauto.h>
 
+#include <functional>
+
 #include "AgentVersion.h"
 #include "CChNotify.h"
-#include "ChannelDownload.h"
 #include "CInstallInfo.h"
 #include "CRLDAgent.h"
+#include "ChannelDownload.h"
 #include "InstallInfoIds.h"
 #include "InstallPendingFlags.h"
-#include "ServerClassFactory.h"
 #include "com/AnsiText.h"
+#include "com/ClassFactory.h"
 #include "com/ComPtr.h"
 #include "com/HResult.h"
 #include "com/ModuleLock.h"
@@ -61,22 +63,26 @@ HRESULT AgentServer::Start() {
 }
 
 HRESULT AgentServer::RegisterClasses() {
-  const auto unlocked = [this] { window_.PostExitCheck(); };
-  const std::pair<const CLSID*, ServerClassFactory::Creator> classes[] = {
+  using Creator = std::function<HRESULT(IUnknown * outer, REFIID iid, void** out)>;
+  using Unlocked = std::function<void()>;
+  // The class objects are called on the server's one apartment thread only.
+  const Unlocked unlocked = [this] { window_.PostExitCheck(); };
+  const std::pair<const CLSID*, Creator> classes[] = {
       {&CLSID_RLDAgent,
-       [this](REFIID iid, void** out) {
+       [this](IUnknown* outer, REFIID iid, void** out) {
          served_ = true;
-         return CRLDAgent::CreateInstance(nullptr, iid, out, static_cast<AgentCommands*>(this));
+         return rlu::Make<CRLDAgent>(outer, iid, out, static_cast<AgentCommands*>(this));
        }},
       {&CLSID_ChNotify,
-       [this](REFIID iid, void** out) {
+       [this](IUnknown* outer, REFIID iid, void** out) {
          served_ = true;
-         return CChNotify::CreateInstance(nullptr, iid, out, &sources_);
+         return rlu::Make<CChNotify>(outer, iid, out, &sources_);
        }},
   };
   for (const auto& [clsid, creator] : classes) {
     rlu::ComPtr<IClassFactory> factory =
-        rlu::ComPtr<IClassFactory>::Attach(new ServerClassFactory(creator, unlocked));
+        rlu::ComPtr<IClassFactory>::Attach(new rlu::ClassFactory<Creator, Unlocked>(
+            creator, {.lifetime = rlu::FactoryLifetime::Registered}, unlocked));
     const HRESULT hr = classes_.Register(*clsid, factory.get());
     if (FAILED(hr)) {
       classes_.RevokeAll();

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "InstallInfoFactory.h"
+#include "CInstallInfo.h"
 #include "InstallInfoIds.h"
 #include "InstallInfoRegistration.h"
+#include "com/ClassFactory.h"
 #include "com/ComGuard.h"
 #include "com/ModuleLock.h"
 #include "com/ModulePath.h"
@@ -27,9 +28,12 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
     std::string channel;
     const HRESULT hr = rld::RegisteredInstallInfoChannel(clsid, &channel);
     if (FAILED(hr)) return hr;
-    // Named through the base: the factory's own CreateInstance hides the static one.
-    using Base = rlu::ComObject<rld::InstallInfoFactory, IClassFactory>;
-    return Base::CreateInstance(nullptr, iid, out, std::move(channel));
+    // Every instance the class object makes answers for the channel its class stands for.
+    return rlu::MakeClassFactory(
+        [channel = std::move(channel)](IUnknown* outer, REFIID objectIid, void** object) {
+          return rlu::Make<rld::CInstallInfo>(outer, objectIid, object, channel);
+        },
+        {}, iid, out);
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "CMessageCenter.h"
 #include "com/AnsiText.h"
+#include "com/ClassFactory.h"
 #include "com/ComGuard.h"
 #include "com/ModuleLock.h"
 #include "com/ModulePath.h"
@@ -32,31 +33,6 @@ const char kScript[] = R"(HKLM
   }
 })";
 
-class MessageCenterFactory final : public rlu::ComObject<MessageCenterFactory, IClassFactory> {
- public:
-  MessageCenterFactory() = default;
-
-  // IClassFactory:
-  STDMETHODIMP CreateInstance(IUnknown* outer, REFIID iid, void** out) noexcept override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    return rlm::CMessageCenter::CreateInstance(nullptr, iid, out);
-  }
-  STDMETHODIMP LockServer(BOOL lock) noexcept override {
-    if (lock) {
-      rlu::module::Lock();
-    } else {
-      rlu::module::Unlock();
-    }
-    return S_OK;
-  }
-
- private:
-  ~MessageCenterFactory() override = default;
-  friend class rlu::ComObject<MessageCenterFactory, IClassFactory>;
-};
-
 HRESULT RunScript(rlu::ScriptMode mode) {
   wchar_t clsid[40];
   ::StringFromGUID2(rlu::kMessageComponentClsid, clsid, 40);
@@ -79,9 +55,11 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (clsid != rlu::kMessageComponentClsid) return CLASS_E_CLASSNOTAVAILABLE;
-  // Named through the base: the factory's own CreateInstance hides the static one.
-  using Base = rlu::ComObject<MessageCenterFactory, IClassFactory>;
-  return Base::CreateInstance(nullptr, iid, out);
+  return rlu::MakeClassFactory(
+      [](IUnknown* outer, REFIID objectIid, void** object) {
+        return rlu::Make<rlm::CMessageCenter>(outer, objectIid, object);
+      },
+      {}, iid, out);
 }
 
 STDAPI DllCanUnloadNow() { return rlu::module::LockCount() == 0 ? S_OK : S_FALSE; }

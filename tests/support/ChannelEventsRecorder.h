@@ -12,11 +12,11 @@
 
 #include "RLUServiceMgr_h.h"
 #include "com/AnsiText.h"
-#include "com/ComObject.h"
+#include "com/EventSink.h"
 
 namespace rlu::test {
 
-class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDispatch> {
+class ChannelEventsRecorder final : public EventSink<ChannelEventsRecorder, DIID_IChannelEvents> {
  public:
   // One call of Invoke as it arrived.
   struct Call {
@@ -32,17 +32,7 @@ class ChannelEventsRecorder final : public ComObject<ChannelEventsRecorder, IDis
 
   explicit ChannelEventsRecorder(HANDLE complete = nullptr) : complete_(complete) {}
 
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
+  // IDispatch:
   STDMETHODIMP Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* parameters,
                       VARIANT* result, EXCEPINFO*, UINT*) noexcept override {
     static const char* const kNames[] = {"",

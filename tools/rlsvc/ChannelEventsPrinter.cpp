@@ -43,19 +43,6 @@ bool Contains(const std::vector<std::string>& list, const std::string& channel) 
 
 }  // namespace
 
-HRESULT ChannelEventsPrinter::queryExtraInterface(REFIID iid, void** out) noexcept {
-  if (iid != DIID_IChannelEvents) return E_NOINTERFACE;
-  *out = static_cast<IDispatch*>(this);
-  AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP ChannelEventsPrinter::GetTypeInfoCount(UINT* count) noexcept {
-  if (!count) return E_POINTER;
-  *count = 0;
-  return S_OK;
-}
-
 STDMETHODIMP ChannelEventsPrinter::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters,
                                           VARIANT*, EXCEPINFO*, UINT*) noexcept {
   if (!parameters || (parameters->cArgs && !parameters->rgvarg)) return E_POINTER;

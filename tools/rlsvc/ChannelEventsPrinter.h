@@ -11,11 +11,12 @@
 
 #include "Output.h"
 #include "RLUServiceMgr_h.h"
-#include "com/ComObject.h"
+#include "com/EventSink.h"
 
 namespace rlsvc {
 
-class ChannelEventsPrinter final : public rlu::ComObject<ChannelEventsPrinter, IDispatch> {
+class ChannelEventsPrinter final
+    : public rlu::EventSink<ChannelEventsPrinter, DIID_IChannelEvents> {
  public:
   // `channels` are those asked for; a channel the events name besides joins the run.
   ChannelEventsPrinter(std::vector<std::string> channels, HANDLE complete, const Output* output)
@@ -30,14 +31,7 @@ class ChannelEventsPrinter final : public rlu::ComObject<ChannelEventsPrinter, I
   // Channels that reported ChannelError during the run.
   const std::vector<std::string>& failed() const noexcept { return failed_; }
 
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept;
-
-  // IDispatch: a source calls its sinks by dispid, so only Invoke does anything.
-  STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override;
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
+  // IDispatch:
   STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* parameters, VARIANT*, EXCEPINFO*,
                       UINT*) noexcept override;
 

@@ -12,6 +12,7 @@
 #include "Product.h"
 #include "RluVersion.h"
 #include "com/AnsiText.h"
+#include "com/ComApartment.h"
 
 namespace {
 
@@ -89,10 +90,13 @@ int wmain(int argc, wchar_t** argv) {
     return Finished(kExitOk);
   }
   if (options.toolVersion) return Finished(ShowToolVersion(output));
-  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
-    return Finished(output.Fail(kExitFailed, "cannot start COM", E_UNEXPECTED));
+  int code;
+  {
+    const rlu::ComApartment apartment;
+    if (FAILED(apartment.result())) {
+      return Finished(output.Fail(kExitFailed, "cannot start COM", E_UNEXPECTED));
+    }
+    code = Run(options, output);
   }
-  const int code = Run(options, output);
-  ::CoUninitialize();
   return Finished(code);
 }

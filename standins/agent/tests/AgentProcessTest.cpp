@@ -15,6 +15,7 @@
 #include "ScratchRegistry.h"
 #include "TempDir.h"
 #include "Watchdog.h"
+#include "com/ComApartment.h"
 #include "coordination/RLUpdateGlobalStatus.h"
 
 namespace rld {
@@ -28,7 +29,7 @@ constexpr DWORD kDeadlineMs = 15000;
 class AgentProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(apartment_.result(), S_OK);
     // An agent left by an earlier program must not serve this test with its scenario.
     test::AgentProcess earlier;
     if (earlier.found() && !earlier.waitForExit(kDeadlineMs) && !earlier.close(kDeadlineMs)) {
@@ -48,7 +49,6 @@ class AgentProcessTest : public ::testing::Test {
       if (!process_->close(kDeadlineMs)) process_->kill();
     }
     process_.reset();
-    ::CoUninitialize();
   }
 
   enum class Launch { Ourselves, ThroughCom };
@@ -101,6 +101,7 @@ class AgentProcessTest : public ::testing::Test {
 
   static rlu::Bstr Text(const wchar_t* text) { return rlu::Bstr(text); }
 
+  const rlu::ComApartment apartment_;
   rlu::test::TempDir dir_;
   std::string log_;
   std::optional<rlu::test::SavedValue> scenario_;

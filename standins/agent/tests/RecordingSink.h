@@ -11,7 +11,7 @@
 
 #include "RLDAgent_h.h"
 #include "com/AnsiText.h"
-#include "com/ComObject.h"
+#include "com/EventSink.h"
 
 namespace rld::test {
 
@@ -27,26 +27,12 @@ inline std::ostream& operator<<(std::ostream& out, const ReceivedEvent& event) {
   return out << ")";
 }
 
-class RecordingSink final : public rlu::ComObject<RecordingSink, IDispatch> {
+class RecordingSink final : public rlu::EventSink<RecordingSink, DIID__IChNotifyEvents> {
  public:
   explicit RecordingSink(HRESULT answer = S_OK, HANDLE signal = nullptr)
       : answer_(answer), signal_(signal) {}
 
-  HRESULT queryExtraInterface(REFIID iid, void** out) noexcept {
-    if (iid != DIID__IChNotifyEvents) return E_NOINTERFACE;
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-
-  STDMETHODIMP GetTypeInfoCount(UINT* count) noexcept override {
-    *count = 0;
-    return S_OK;
-  }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
+  // IDispatch:
   STDMETHODIMP Invoke(DISPID dispid, REFIID, LCID, WORD flags, DISPPARAMS* params, VARIANT*,
                       EXCEPINFO*, UINT*) noexcept override {
     ReceivedEvent event{dispid, {}};

@@ -9,6 +9,7 @@
 #include "RLDAgent_h.h"
 #include "ScratchRegistry.h"
 #include "com/AnsiText.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "com/Handles.h"
 #include "com/ModulePath.h"
@@ -30,7 +31,7 @@ HRESULT ClassOf(const std::string& channel, CLSID* clsid) {
 class InstallInfoRegistrationTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(apartment_.result(), S_OK);
     first = "A" + rlu::test::UniqueFlavor();
     second = "B" + rlu::test::UniqueFlavor();
     list = "/i:\"" + first + "," + second + "\"";
@@ -41,9 +42,9 @@ class InstallInfoRegistrationTest : public ::testing::Test {
     for (const std::string& channel : {first, second}) {
       ::RegDeleteKeyValueA(HKEY_CURRENT_USER, kInstallPendingKey, channel.c_str());
     }
-    ::CoUninitialize();
   }
 
+  const rlu::ComApartment apartment_;
   std::string first, second, list;
 };
 

@@ -5,11 +5,11 @@
 
 #include <objbase.h>
 
-#include "ComApartment.h"
 #include "MessageComponentSetup.h"
 #include "MessageSetup.h"
 #include "TempDir.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "services/MessageComponentInterfaces.h"
 
@@ -47,7 +47,7 @@ class MessageCenterTest : public testing::Test {
     return {SUCCEEDED(first) ? code : first, SUCCEEDED(second) ? hidden : second};
   }
 
-  rlu::test::Apartment apartment_;
+  rlu::ComApartment apartment_;
   std::string flavor_ = rlu::test::UniqueFlavor();
   std::wstring flavorW_ = std::wstring(flavor_.begin(), flavor_.end());
   MessageComponentSetup setup_{flavor_};

@@ -4,8 +4,8 @@
 
 #include <objbase.h>
 
-#include "ComApartment.h"
 #include "MessageComponentSetup.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "services/MessageComponentInterfaces.h"
 
@@ -29,7 +29,7 @@ std::string ServerOf(REFCLSID clsid) {
 }
 
 TEST(MessageComponentRegistration, RegistersTheClassInProcessAndRemovesItAgain) {
-  const rlu::test::Apartment apartment;
+  const rlu::ComApartment apartment;
   ASSERT_EQ(RegisterMessageComponent(/*unregister=*/true), 0);
   EXPECT_EQ(ServerOf(rlu::kMessageComponentClsid), "");
   rlu::ComPtr<IRLMessageCenter> center;

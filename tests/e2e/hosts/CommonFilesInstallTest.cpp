@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "ComApartment.h"
 #include "HostProgram.h"
 #include "InstalledUpdaterLibrary.h"
 #include "MessageBoxAnswerer.h"
@@ -19,6 +18,7 @@
 #include "RLUServiceMgr_h.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu::test {
@@ -156,7 +156,7 @@ class CommonFilesInstallTest : public testing::Test {
   }
   std::string Log(const std::string& name) { return ReadFileText(logs_.file(name + ".log")); }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   InstalledUpdaterLibrary updater_;
   ProductInstallation product_{kVersion};
   TempDir app_;
@@ -261,8 +261,8 @@ TEST_F(CommonFilesInstallTest, StubbornAndHungInstancesAreTerminatedWithoutBlock
   // may take 15 s to end before it is terminated, the hung one 5 s more to answer.
   std::future<Answer> asked = std::async(std::launch::async, [&] {
     Answer answer;
+    const ComApartment apartment(COINIT_MULTITHREADED);
     ComPtr<IServiceManager2> own;
-    const HRESULT initialized = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
       own = Manager();
       if (own) {
@@ -271,7 +271,6 @@ TEST_F(CommonFilesInstallTest, StubbornAndHungInstancesAreTerminatedWithoutBlock
       }
       own = nullptr;
     }
-    if (SUCCEEDED(initialized)) ::CoUninitialize();
     return answer;
   });
   const bool returned = asked.wait_for(std::chrono::seconds(60)) == std::future_status::ready;

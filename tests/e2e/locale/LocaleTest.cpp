@@ -279,10 +279,15 @@ std::wstring Service(const std::wstring& name, const std::wstring& extra = L"") 
 
 class LocaleTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
+  // The shipped headers have no apartment owner, so the fixture keeps its own count: a failed
+  // join is not balanced.
+  void SetUp() override {
+    joined_ = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_EQ(joined_, S_OK);
+  }
   void TearDown() override {
     manager_.reset();
-    ::CoUninitialize();
+    if (SUCCEEDED(joined_)) ::CoUninitialize();
   }
 
   // A service manager of the registered module, initialised for `product`.
@@ -321,6 +326,7 @@ class LocaleTest : public testing::Test {
     return names;
   }
 
+  HRESULT joined_ = E_UNEXPECTED;
   Com<IServiceManager2> manager_;
   ScratchFolder scratch_;
 };

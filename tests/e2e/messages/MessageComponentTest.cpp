@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "ComApartment.h"
 #include "MessageComponentSetup.h"
 #include "ProductInstallation.h"
 #include "RLUServiceMgr_h.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu::test {
@@ -41,7 +41,7 @@ class MessageComponentTest : public testing::Test {
     return manager;
   }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   ProductInstallation product_{kVersion};
   rlm::test::MessageComponentSetup setup_{product_.flavor()};
 };

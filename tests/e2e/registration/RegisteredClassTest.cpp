@@ -4,6 +4,7 @@
 
 #include "RLUServiceMgr_h.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu {
@@ -11,8 +12,9 @@ namespace {
 
 class RegisteredClassTest : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK); }
-  void TearDown() override { ::CoUninitialize(); }
+  void SetUp() override { ASSERT_EQ(apartment_.result(), S_OK); }
+
+  ComApartment apartment_;
 };
 
 TEST_F(RegisteredClassTest, BothProgIdsNameTheServiceManager) {

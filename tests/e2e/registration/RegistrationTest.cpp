@@ -6,6 +6,7 @@
 #include "Regsvr32.h"
 #include "TempDir.h"
 #include "com/AnsiText.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu {
@@ -105,15 +106,15 @@ TEST(Registration, RegistersAndWorksFromAFolderInAnyLanguage) {
             ERROR_SUCCESS);
   EXPECT_EQ(std::wstring(registered), dll);
 
-  ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
   {
+    const ComApartment apartment;
+    ASSERT_EQ(apartment.result(), S_OK);
     ComPtr<IServiceManager2> manager;
     EXPECT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
                                  IID_IServiceManager2, manager.put_void()),
               S_OK);
     EXPECT_NE(::GetModuleHandleW(dll.c_str()), nullptr) << "loaded from the registered folder";
   }
-  ::CoUninitialize();
   // The module loaded the channel store from beside itself and keeps it for the life of the
   // process; once COM has let the module go, the test lets go of the store so its file can go.
   if (!::GetModuleHandleW(dll.c_str())) {

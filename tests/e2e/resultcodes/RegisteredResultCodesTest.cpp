@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "ComApartment.h"
 #include "RLUServiceMgr_h.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu {
@@ -48,7 +48,7 @@ constexpr Code kCodes[] = {
 std::wstring Text(const Bstr& text) { return text.null() ? L"" : text.get(); }
 
 TEST(RegisteredResultCodes, TheLibraryNamesEveryCodeWithItsValue) {
-  test::Apartment apartment;
+  ComApartment apartment;
   ASSERT_EQ(apartment.result(), S_OK);
   ComPtr<ITypeLib> library;
   ASSERT_EQ(::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, 1, 0, 1033, library.put()), S_OK);

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "BstrText.h"
-#include "ComApartment.h"
 #include "ProductInstallation.h"
 #include "RLUServiceMgr_h.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu::test {
@@ -72,7 +72,7 @@ class StoredSettingsTest : public testing::Test {
     return entries;
   }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   ProductInstallation product_{kVersion};
 };
 

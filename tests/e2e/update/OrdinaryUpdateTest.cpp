@@ -7,35 +7,24 @@
 #include <ocidl.h>
 
 #include <future>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "AgentProgram.h"
+#include "AgentUpdateTest.h"
 #include "ChannelEventsRecorder.h"
 #include "InstalledUpdaterLibrary.h"
 #include "MessageBoxAnswerer.h"
-#include "ProductInstallation.h"
 #include "ProgramRun.h"
-#include "RLUServiceMgr_h.h"
 #include "ScopedEnvironment.h"
-#include "com/AnsiText.h"
 #include "com/Bstr.h"
-#include "com/ComPtr.h"
 
 namespace rlu::test {
 namespace {
 
-constexpr DWORD kDeadlineMs = 15000;
-constexpr long kVersion = 20;
-constexpr wchar_t kAppPath[] = L"C:\\Program Files\\Ravenledge";
-constexpr char kScenarioKey[] = "Software\\Brenik\\RLUpdate\\RLDAgent";
 // Channels of these tests' own: their install-info classes and pending flags are machine-wide.
 constexpr char kTax[] = "E2eRoadTax";
 constexpr char kPayroll[] = "E2eRoadPayroll";
 constexpr HRESULT kInternetRefused = static_cast<HRESULT>(0x80040000);
-
-std::string Narrow(BSTR text) { return text ? AnsiFromBstr(text).str() : "(null)"; }
 
 // The lines of a text file, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -52,15 +41,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-class OrdinaryUpdateTest : public testing::Test {
+class OrdinaryUpdateTest : public AgentUpdateTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    // An agent left by an earlier program must not serve this test with its scenario.
-    rld::test::AgentProcess earlier;
-    if (earlier.found()) {
-      ASSERT_TRUE(earlier.waitForExit(kDeadlineMs));
-    }
+    ASSERT_NO_FATAL_FAILURE(AgentUpdateTest::SetUp());
     product_.WriteGuide(std::string("<SERVICE NAME=\"") + kTax +
                         "\" TARGET=\"tx\" SOURCE_FG=\"http://updates.example/rl/tax/\"/>\n"
                         "<SERVICE NAME=\"" +
@@ -72,30 +56,20 @@ class OrdinaryUpdateTest : public testing::Test {
   }
 
   void TearDown() override {
-    manager_ = nullptr;
-    // The agent ends by itself once its last client has gone and its scenario is played.
-    rld::test::AgentProcess agent;
-    if (agent.found()) {
-      EXPECT_TRUE(agent.waitForExit(kDeadlineMs)) << "the agent did not end";
-    }
-    scenario_.reset();
+    AgentUpdateTest::TearDown();
     RunProgram("regsvr32.exe /s /u /n /i:\"" + std::string(kTax) + "," + kPayroll + "\" \"" +
                InstallInfoDll() + "\"");
     for (const char* channel : {kTax, kPayroll}) {
       ::RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Brenik\\RLUpdate\\InstallPending",
                            channel);
     }
-    ::CoUninitialize();
   }
 
   static std::string InstallInfoDll() { return ThisModuleFolder() + "RLDInstallInfo.dll"; }
 
   // The agent plays `body` and logs every command it receives.
   void UseScenario(const std::string& body) {
-    const std::string path = product_.data().file("agent.scenario");
-    ASSERT_TRUE(WriteFileText(path, "watchdog 60000\nlog " + AgentLog() + "\n" + body));
-    scenario_.emplace(HKEY_CURRENT_USER, kScenarioKey, "Scenario");
-    scenario_->SetString(path);
+    AgentUpdateTest::UseScenario("log " + AgentLog() + "\n" + body);
   }
   std::string AgentLog() const { return product_.data().file("agent.log"); }
   // The commands the agent received, without their arguments.
@@ -107,9 +81,7 @@ class OrdinaryUpdateTest : public testing::Test {
   }
 
   void CreateManager() {
-    ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IServiceManager2, manager_.put_void()),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(NewManager());
     // A first load answers a success code of its own.
     ASSERT_TRUE(SUCCEEDED(manager_->Initialize(kVersion, BstrFromAnsi(product_.flavor()).get(),
                                                Bstr(kAppPath).get())));
@@ -134,10 +106,6 @@ class OrdinaryUpdateTest : public testing::Test {
     EXPECT_EQ(manager_->NewData(BstrFromAnsi(channel).get(), date.put()), S_OK);
     return Narrow(date.get());
   }
-
-  ProductInstallation product_{kVersion};
-  std::optional<SavedValue> scenario_;
-  ComPtr<IServiceManager2> manager_;
 };
 
 // A client sink advised on the service manager's IChannelEvents, signalling its own event when

@@ -8,70 +8,29 @@
 // After windows.h.
 #include <tlhelp32.h>
 
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "AgentProgram.h"
+#include "AgentUpdateTest.h"
 #include "ChannelEventsRecorder.h"
-#include "ProductInstallation.h"
-#include "RLUServiceMgr_h.h"
-#include "ScratchRegistry.h"
-#include "TempDir.h"
-#include "com/AnsiText.h"
 #include "com/Bstr.h"
-#include "com/ComObject.h"
-#include "com/ComPtr.h"
+#include "com/ComApartment.h"
 
 namespace rlu::test {
 namespace {
 
-constexpr DWORD kDeadlineMs = 15000;
-constexpr long kVersion = 20;
-constexpr char kScenarioKey[] = "Software\\Brenik\\RLUpdate\\RLDAgent";
-
-std::string Narrow(BSTR text) { return text ? AnsiFromBstr(text).str() : "(null)"; }
-
-class UpdateTest : public testing::Test {
+class UpdateTest : public AgentUpdateTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
-    // An agent left by an earlier program must not serve this test with its scenario.
-    rld::test::AgentProcess earlier;
-    if (earlier.found()) {
-      ASSERT_TRUE(earlier.waitForExit(kDeadlineMs));
-    }
+    ASSERT_NO_FATAL_FAILURE(AgentUpdateTest::SetUp());
     complete_.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    product_.emplace(kVersion);
-    ASSERT_FALSE(HasFailure());
-  }
-
-  void TearDown() override {
-    manager_ = nullptr;
-    // The agent ends once its last client has gone and its scenario is played.
-    rld::test::AgentProcess agent;
-    if (agent.found()) {
-      EXPECT_TRUE(agent.waitForExit(kDeadlineMs)) << "the agent did not end";
-    }
-    scenario_.reset();
-    ::CoUninitialize();
-  }
-
-  void UseScenario(const std::string& body) {
-    const std::string path = product_->data().file("agent.scenario");
-    ASSERT_TRUE(WriteFileText(path, "watchdog 60000\n" + body));
-    scenario_.emplace(HKEY_CURRENT_USER, kScenarioKey, "Scenario");
-    scenario_->SetString(path);
   }
 
   void CreateManager() {
-    ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_IServiceManager2, manager_.put_void()),
-              S_OK);
-    const Bstr flavor = BstrFromAnsi(product_->flavor());
-    const Bstr app(L"C:\\Program Files\\Ravenledge");
-    ASSERT_EQ(manager_->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
+    ASSERT_NO_FATAL_FAILURE(NewManager());
+    const Bstr flavor = BstrFromAnsi(product_.flavor());
+    ASSERT_EQ(manager_->InitializeVFP(kVersion, flavor.get(), Bstr(kAppPath).get()), S_OK);
   }
 
   // A recorder advised on the manager's IChannelEvents; it signals complete_ at the run's end.
@@ -95,10 +54,7 @@ class UpdateTest : public testing::Test {
     return ::CoWaitForMultipleHandles(0, kDeadlineMs, 1, handles, &index) == S_OK;
   }
 
-  std::optional<ProductInstallation> product_;
-  std::optional<SavedValue> scenario_;
   UniqueHandle complete_;
-  ComPtr<IServiceManager2> manager_;
 };
 
 TEST_F(UpdateTest, AFileImportUpdateReachesTheClientAsChannelEvents) {
@@ -197,8 +153,8 @@ TEST_F(UpdateTest, AClientWhoseAgentDiedReachesTheAgentAnotherClientStarted) {
   ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IServiceManager2, other.put_void()),
             S_OK);
-  const Bstr flavor = BstrFromAnsi(product_->flavor());
-  const Bstr app(L"C:\\Program Files\\Ravenledge");
+  const Bstr flavor = BstrFromAnsi(product_.flavor());
+  const Bstr app(kAppPath);
   ASSERT_EQ(other->InitializeVFP(kVersion, flavor.get(), app.get()), S_OK);
   ComPtr<IConnectionPointContainer> container;
   ASSERT_EQ(other.as(&container), S_OK);
@@ -317,9 +273,9 @@ TEST_F(UpdateTest, TheAgentMarksADownloadedChannelAndKeepsOutOfALockedOne) {
   ASSERT_NE(lock, 0);
   ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
   ASSERT_TRUE(WaitForCompletion());
-  EXPECT_EQ(sink->calls,
-            (std::vector<std::string>{"ChannelStatus(RLTax,Download folder locked by another process)",
-                                      "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(sink->calls, (std::vector<std::string>{
+                             "ChannelStatus(RLTax,Download folder locked by another process)",
+                             "ChannelUpdatesComplete(All updates complete)"}));
   EXPECT_EQ(newData(), before);
 
   // Unlocked, the download completes and leaves its marker.
@@ -328,8 +284,9 @@ TEST_F(UpdateTest, TheAgentMarksADownloadedChannelAndKeepsOutOfALockedOne) {
   ::ResetEvent(complete_.get());
   ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
   ASSERT_TRUE(WaitForCompletion());
-  EXPECT_EQ(sink->calls, (std::vector<std::string>{"ChannelDownloadComplete(RLTax)",
-                                                   "ChannelUpdatesComplete(All updates complete)"}));
+  EXPECT_EQ(sink->calls,
+            (std::vector<std::string>{"ChannelDownloadComplete(RLTax)",
+                                      "ChannelUpdatesComplete(All updates complete)"}));
   EXPECT_NE(newData(), before);
   EXPECT_EQ(manager_->GoodbyKiss(), S_OK);
 }
@@ -383,27 +340,25 @@ TEST_F(UpdateTest, AHungAgentHoldsItsCallerButRefusesOtherClientsAfterTheMutexWa
   const UniqueHandle inside(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   const UniqueHandle done(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
   HRESULT hungAnswer = E_PENDING;
-  const std::string flavorText = product_->flavor();
+  const std::string flavorText = product_.flavor();
   std::thread other([&] {
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    const ComApartment apartment;
     {
       ComPtr<IServiceManager2> manager;
       if (SUCCEEDED(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_IServiceManager2, manager.put_void()))) {
-        manager->InitializeVFP(kVersion, BstrFromAnsi(flavorText).get(),
-                               Bstr(L"C:\\Program Files\\Ravenledge").get());
+        manager->InitializeVFP(kVersion, BstrFromAnsi(flavorText).get(), Bstr(kAppPath).get());
         ::SetEvent(inside.get());
         hungAnswer = manager->ResetChannel(Bstr(L"RLTax").get());
       }
       ::SetEvent(inside.get());
     }
     ::SetEvent(done.get());
-    ::CoUninitialize();
   });
   ASSERT_EQ(::WaitForSingleObject(inside.get(), kDeadlineMs), WAIT_OBJECT_0);
   // Until the other client holds the service-manager mutex (it then waits on the agent).
-  const UniqueHandle mutex(::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE,
-                                        "RLUpdate_ServiceManager_Mutex"));
+  const UniqueHandle mutex(
+      ::OpenMutexA(SYNCHRONIZE | MUTEX_MODIFY_STATE, FALSE, "RLUpdate_ServiceManager_Mutex"));
   ASSERT_TRUE(mutex);
   const ULONGLONG deadline = ::GetTickCount64() + kDeadlineMs;
   while (::WaitForSingleObject(mutex.get(), 0) == WAIT_OBJECT_0) {

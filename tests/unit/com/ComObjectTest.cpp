@@ -88,7 +88,7 @@ TEST(ClassFactory, RefusesAggregationUnlessSupportedAndAskedForIUnknown) {
       {Aggregation::Supported, nullptr, &IID_IDispatch, E_NOINTERFACE},
   };
   for (const Case& c : cases) {
-    IClassFactory* factory = new ClassFactory(create, c.aggregation);
+    IClassFactory* factory = new ClassFactory(create, {.aggregation = c.aggregation});
     ComPtr<IUnknown> object;
     EXPECT_EQ(factory->CreateInstance(c.outer, *c.iid, object.put_void()), c.expected)
         << "aggregation " << static_cast<int>(c.aggregation) << ", outer " << (c.outer != nullptr);
@@ -98,18 +98,59 @@ TEST(ClassFactory, RefusesAggregationUnlessSupportedAndAskedForIUnknown) {
   }
 }
 
-TEST(ClassFactory, LocksTheModuleOnlyWhileAClientHoldsIt) {
+// The module lock the references hold, with the first one (the creator's) and with a client's
+// second one, beside what LockServer adds; LockServer(FALSE) runs the factory's unlock step.
+TEST(ClassFactory, LocksTheModuleAsItsLifetimeSays) {
+  const struct {
+    FactoryLifetime lifetime;
+    long byFirst, bySecond;
+  } kCases[] = {
+      {FactoryLifetime::Cached, 0, 1},      // the map's own reference locks nothing
+      {FactoryLifetime::PerRequest, 1, 0},  // a live object like any other
+      {FactoryLifetime::Registered, 0, 0},  // COM's hold keeps nothing alive
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.lifetime));
+    const long before = module::LockCount();
+    int unlocks = 0;
+    const auto counted = [&unlocks] { ++unlocks; };
+    IClassFactory* factory = new ClassFactory<InstanceCreator, decltype(counted)>(
+        nullptr, {.lifetime = c.lifetime}, counted);
+    EXPECT_EQ(module::LockCount(), before + c.byFirst);
+    factory->AddRef();
+    EXPECT_EQ(module::LockCount(), before + c.byFirst + c.bySecond);
+    factory->LockServer(TRUE);
+    EXPECT_EQ(module::LockCount(), before + c.byFirst + c.bySecond + 1);
+    factory->LockServer(FALSE);
+    EXPECT_EQ(unlocks, 1);
+    factory->Release();
+    EXPECT_EQ(module::LockCount(), before + c.byFirst);
+    factory->Release();
+    EXPECT_EQ(module::LockCount(), before);
+  }
+}
+
+// A factory made for one request answers only the class object's interfaces, and a refused
+// query leaves nothing behind: no factory, no module lock.
+TEST(ClassFactory, MadeForOneRequestIsFreedWhenItsQueryFails) {
   const long before = module::LockCount();
-  IClassFactory* factory = new ClassFactory(nullptr, Aggregation::Refused);  // the map's reference
+  const auto create = [](IUnknown* outer, REFIID iid, void** out) {
+    return Make<Sample>(outer, iid, out);
+  };
+  void* none = &none;
+  EXPECT_EQ(MakeClassFactory(create, {}, IID_IPersist, &none), E_NOINTERFACE);
+  EXPECT_EQ(none, nullptr);
   EXPECT_EQ(module::LockCount(), before);
-  factory->AddRef();
+
+  ComPtr<IClassFactory> factory;
+  ASSERT_EQ(MakeClassFactory(create, {}, IID_IClassFactory, factory.put_void()), S_OK);
   EXPECT_EQ(module::LockCount(), before + 1);
-  factory->LockServer(TRUE);
+  ComPtr<IPersist> object;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPersist, object.put_void()), S_OK);
   EXPECT_EQ(module::LockCount(), before + 2);
-  factory->LockServer(FALSE);
-  factory->Release();
+  object.reset();
+  factory.reset();
   EXPECT_EQ(module::LockCount(), before);
-  factory->Release();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "com/ComObject.h"
 #include "com/ConnectionPoint.h"
+#include "com/EventSink.h"
 
 namespace rlu {
 namespace {
@@ -36,13 +37,8 @@ class Container final : public ComObject<Container, IConnectionPointContainer> {
   ~Container() override = default;
 };
 
-class Sink final : public ComObject<Sink, IDispatch> {
+class Sink final : public EventSink<Sink, IID_IDispatch> {
  public:
-  STDMETHODIMP GetTypeInfoCount(UINT*) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) noexcept override {
-    return E_NOTIMPL;
-  }
   STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
                       UINT*) noexcept override {
     return E_NOTIMPL;

@@ -3,6 +3,7 @@
 
 #include "LoadedModule.h"
 #include "RLUServiceMgr_h.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 
 namespace rlu {
@@ -11,10 +12,9 @@ namespace {
 class ClassObjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+    ASSERT_EQ(apartment_.result(), S_OK);
     ASSERT_TRUE(dll_.loaded()) << dll_.path();
   }
-  void TearDown() override { ::CoUninitialize(); }
 
   ComPtr<IClassFactory> factory(REFCLSID clsid) {
     ComPtr<IClassFactory> result;
@@ -23,6 +23,8 @@ class ClassObjectTest : public testing::Test {
   }
 
   test::LoadedModule dll_;
+  // After the module, so the apartment ends before the module is unloaded.
+  ComApartment apartment_;
 };
 
 // An outer object for aggregation: answers only IUnknown itself and counts nothing.

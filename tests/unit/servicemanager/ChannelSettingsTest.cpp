@@ -1,6 +1,7 @@
 // The channel queries and settings, over the fake channel store.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 
 #include "ServiceManagerFixture.h"
@@ -32,6 +33,11 @@ TEST_F(ChannelSettingsTest, ErrorCombinesTheStoredCodesWithTheMessageComponent) 
       {"no component", std::nullopt, "12", "1", 7, 3, 9, false, 12},
       {"cleared message", std::nullopt, "12", "-1", 7, 3, 9, true, 12},
       {"test code over message", "4", "12", "1", 7, 3, 9, true, 4},
+      // Numbers beyond the 32-bit range read as its nearest end, never wrapped round.
+      {"code above the range", std::nullopt, "2147483648", std::nullopt, 0, 0, 0, true, INT_MAX},
+      {"code below the range", std::nullopt, "-2147483649", std::nullopt, 0, 0, 0, true, INT_MIN},
+      {"test code above the range", "99999999999", "12", std::nullopt, 0, 0, 0, true, INT_MAX},
+      {"message level above the range", std::nullopt, "12", "4294967298", 7, 3, 9, true, 3},
   };
   ComPtr<IServiceManager2> manager = Initialized();
   for (const Case& c : cases) {

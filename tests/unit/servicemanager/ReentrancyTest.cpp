@@ -11,6 +11,7 @@
 
 #include "ChannelEventsRecorder.h"
 #include "UpdateControlFixture.h"
+#include "com/ComApartment.h"
 #include "com/ModuleLock.h"
 #include "servicemanager/ServiceManagerMutex.h"
 
@@ -251,7 +252,7 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
   // The client's thread: sinks come and go, references are taken and given back, the status is
   // asked, each as fast as it can while the events arrive.
   std::thread client([&] {
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const ComApartment apartment(COINIT_MULTITHREADED);
     IServiceManager2* manager = manager_.get();
     startTogether();
     while (!stormOver.load()) {
@@ -271,11 +272,10 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
       manager->UpdateNowBusy(&busy);
       ++passes;
     }
-    ::CoUninitialize();
   });
   // The agent's side: events arrive on a thread of their own, one after the other.
   std::thread events([&] {
-    ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const ComApartment apartment(COINIT_MULTITHREADED);
     startTogether();
     for (int i = 0; i < kEvents; ++i) {
       const std::wstring text = L"step " + std::to_wstring(i);
@@ -283,7 +283,6 @@ TEST_F(ReentrancyTest, AClientOfAMultithreadedApartmentCallsInWhileAStormOfEvent
     }
     EXPECT_EQ(SendStatus(agentSink.get(), L"", L"done", 15522), S_OK);
     stormOver = true;
-    ::CoUninitialize();
   });
   events.join();
   client.join();

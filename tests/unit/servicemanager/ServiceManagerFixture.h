@@ -11,7 +11,6 @@
 
 #include "BstrText.h"
 #include "ChildProcess.h"
-#include "ComApartment.h"
 #include "FakeAgent.h"
 #include "FakeChannelStore.h"
 #include "FakeHost.h"
@@ -21,6 +20,7 @@
 #include "TempDir.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/ServiceManagerDependencies.h"
@@ -104,7 +104,7 @@ class ServiceManagerFixture : public testing::Test {
     return manager->InitializeVFP(kVersion, flavor.get(), app.get());
   }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   ProductInstallation product_{kVersion};
   const TempDir& data_ = product_.data();
   const std::string& flavor_ = product_.flavor();

@@ -7,9 +7,11 @@
 #include <string>
 #include <thread>
 
+#include "ForwardingChannelStore.h"
 #include "ScopedEnvironment.h"
 #include "ServicesFixture.h"
 #include "channelstore/ChannelFileLayout.h"
+#include "com/ComApartment.h"
 #include "com/ComPtr.h"
 #include "services/CServices.h"
 
@@ -20,54 +22,20 @@ struct Killed {};
 
 // The real store with a shorter limit of its own for the pass to keep to, and a hook at every
 // begin that may stop the pass as a killed process would be stopped.
-class ShortLimitStore final : public ChannelStore {
+class ShortLimitStore final : public ForwardingChannelStore {
  public:
-  ShortLimitStore(ChannelStore& store, unsigned limitMs) : store_(store), limitMs_(limitMs) {}
+  ShortLimitStore(ChannelStore& store, unsigned limitMs)
+      : ForwardingChannelStore(store), limitMs_(limitMs) {}
   int begun = 0;
   int stopAtBegin = 0;
 
-  void initialize() override { store_.initialize(); }
-  void clean() override { store_.clean(); }
-  void setUseWindowsProfileFunctions(int use) override {
-    store_.setUseWindowsProfileFunctions(use);
-  }
-  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                unsigned size, const char* file) override {
-    return store_.getString(section, key, defaultValue, buffer, size, file);
-  }
-  int writeString(const char* section, const char* key, const char* value,
-                  const char* file) override {
-    return store_.writeString(section, key, value, file);
-  }
-  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
-    return store_.getInfo(file, number, buffer, size);
-  }
-  int setInfo(const char* file, int number, const char* value) override {
-    return store_.setInfo(file, number, value);
-  }
-  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
-                          unsigned size) override {
-    return store_.getChannelAttribute(file, channel, number, buffer, size);
-  }
-  int setChannelAttribute(const char* file, const char* channel, int number,
-                          const char* value) override {
-    return store_.setChannelAttribute(file, channel, number, value);
-  }
-  int isDownloadShared(const char* file, const char* channel, char* buffer,
-                       unsigned size) override {
-    return store_.isDownloadShared(file, channel, buffer, size);
-  }
   int beginUpdate(const char* file) override {
     if (++begun == stopAtBegin) throw Killed{};
-    return store_.beginUpdate(file);
+    return ForwardingChannelStore::beginUpdate(file);
   }
-  int endUpdate(const char* file, int commit) override { return store_.endUpdate(file, commit); }
   unsigned transactionLimitMs() override { return limitMs_; }
-  void timeToText(char* buffer, long long time) override { store_.timeToText(buffer, time); }
-  bool boolString(const char* text) override { return store_.boolString(text); }
 
  private:
-  ChannelStore& store_;
   unsigned limitMs_;
 };
 
@@ -135,9 +103,8 @@ TEST_F(RealStorePassTest, SteadyStartRunsWhileAnotherWriterHoldsTheFile) {
   HRESULT steady = E_UNEXPECTED;
   long count = 0;
   std::thread other([&] {
-    const HRESULT apartment = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const ComApartment apartment(COINIT_MULTITHREADED);
     steady = Start(real_, &count);
-    if (SUCCEEDED(apartment)) ::CoUninitialize();
   });
   other.join();
   // The holder's lock was never taken from it: what it wrote meanwhile is stored.

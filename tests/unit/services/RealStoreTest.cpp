@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "ForwardingChannelStore.h"
 #include "ServicesFixture.h"
 #include "com/ComPtr.h"
 #include "services/CServices.h"
@@ -14,45 +15,11 @@ namespace rlu::test {
 namespace {
 
 // The real store as a library without transactions would be: every call by itself.
-class CallByCallStore final : public ChannelStore {
+class CallByCallStore final : public ForwardingChannelStore {
  public:
-  explicit CallByCallStore(ChannelStore& store) : store_(store) {}
-  void initialize() override { store_.initialize(); }
-  void clean() override { store_.clean(); }
-  void setUseWindowsProfileFunctions(int use) override {
-    store_.setUseWindowsProfileFunctions(use);
-  }
-  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                unsigned size, const char* file) override {
-    return store_.getString(section, key, defaultValue, buffer, size, file);
-  }
-  int writeString(const char* section, const char* key, const char* value,
-                  const char* file) override {
-    return store_.writeString(section, key, value, file);
-  }
-  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
-    return store_.getInfo(file, number, buffer, size);
-  }
-  int setInfo(const char* file, int number, const char* value) override {
-    return store_.setInfo(file, number, value);
-  }
-  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
-                          unsigned size) override {
-    return store_.getChannelAttribute(file, channel, number, buffer, size);
-  }
-  int setChannelAttribute(const char* file, const char* channel, int number,
-                          const char* value) override {
-    return store_.setChannelAttribute(file, channel, number, value);
-  }
-  int isDownloadShared(const char* file, const char* channel, char* buffer,
-                       unsigned size) override {
-    return store_.isDownloadShared(file, channel, buffer, size);
-  }
-  void timeToText(char* buffer, long long time) override { store_.timeToText(buffer, time); }
-  bool boolString(const char* text) override { return store_.boolString(text); }
-
- private:
-  ChannelStore& store_;
+  using ForwardingChannelStore::ForwardingChannelStore;
+  int beginUpdate(const char*) override { return kNoTransactions; }
+  int endUpdate(const char*, int) override { return kNoTransactions; }
 };
 
 class RealStoreTest : public ServicesFixture {

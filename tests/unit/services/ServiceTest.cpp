@@ -35,7 +35,7 @@ class ServiceTest : public testing::Test {
     return Text(Bstr::Attach(document_->get_documentElement().getAttribute(name)));
   }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   ComPtr<IService> service_;
   std::unique_ptr<CXMLDOMDocument> document_;
 };
@@ -159,7 +159,7 @@ TEST_F(ServiceTest, RefusesWhatIsNotAnElementAndKeepsItsBinding) {
 }
 
 TEST(UnboundService, AnswersBlankAndClearsItsOutParameters) {
-  Apartment apartment;
+  ComApartment apartment;
   ComPtr<IService> service;
   ASSERT_EQ(CService::Create(nullptr, IID_IService, service.put_void()), S_OK);
   BSTR text = ::SysAllocString(L"stale");

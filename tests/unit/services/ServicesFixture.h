@@ -11,7 +11,6 @@
 #include <string>
 
 #include "BstrText.h"
-#include "ComApartment.h"
 #include "FakeChannelStore.h"
 #include "FakeMessageComponent.h"
 #include "ProductInstallation.h"
@@ -19,6 +18,7 @@
 #include "TempDir.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "services/ServicesDependencies.h"
 
 namespace rlu::test {
@@ -46,7 +46,7 @@ class ServicesFixture : public testing::Test {
     return {.channelStore = store_, .messageComponent = messages_};
   }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   ProductInstallation product_{kVersion};
   const TempDir& data_ = product_.data();
   const std::string& flavor_ = product_.flavor();

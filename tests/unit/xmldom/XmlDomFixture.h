@@ -8,8 +8,8 @@
 #include <cwctype>
 #include <string>
 
-#include "ComApartment.h"
 #include "com/Bstr.h"
+#include "com/ComApartment.h"
 #include "xmldom/DOMWrappers.h"
 
 namespace rlu::test {
@@ -22,7 +22,7 @@ class XmlDomTest : public testing::Test {
   }
   void Load(const wchar_t* text) { ASSERT_TRUE(doc_.putXML(text)) << "could not parse the sample"; }
 
-  Apartment apartment_;
+  ComApartment apartment_;
   CXMLDOMDocument doc_;
 };
 

@@ -1,4 +1,5 @@
-// How the service manager hands a channel store result on as an HRESULT.
+// How a channel store result goes out as an HRESULT, for the service manager and the services
+// collection alike.
 #pragma once
 
 #include <windows.h>
