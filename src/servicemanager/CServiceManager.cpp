@@ -164,7 +164,7 @@ STDMETHODIMP CServiceManager::InitializeChannels() noexcept {
     // The collection may answer a success code other than S_OK; it is passed on as it is.
     const HRESULT initialized = m_services->Initialize(static_cast<unsigned long>(m_version),
                                                        m_flavor.get(), m_appPath.get());
-    if (FAILED(initialized)) return initialized;
+    RLU_RETURN_IF_FAILED(initialized);
     m_backgroundPermitted = ReadChannelInfoFlag(kBackgroundPermittedKey);
     m_backgroundPermittedLoaded = true;
     m_backgroundEnabled = ReadChannelInfoFlag(kBackgroundEnabledKey);
