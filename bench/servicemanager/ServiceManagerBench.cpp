@@ -248,21 +248,22 @@ bool RunInstallation(const Installation& product, SizeResult* size) {
   // A fresh install, counted once through the production store.
   CountingStore counting(production.channelStore);
   rlu::ServiceManagerDependencies countingDependencies = {
-      counting,
-      {counting, production.services.messageComponent},
-      production.messageComponent,
-      production.installInfo,
-      production.statusNames,
-      production.agent,
-      production.agentWindow,
-      production.clock,
-      production.updater,
-      production.internetCheck,
-      production.hostWindows,
-      production.hostProcesses,
-      production.fileVersions,
-      production.userMessage,
-      production.serviceManagerMutex};
+      .channelStore = counting,
+      .services = {.channelStore = counting,
+                   .messageComponent = production.services.messageComponent},
+      .messageComponent = production.messageComponent,
+      .installInfo = production.installInfo,
+      .statusNames = production.statusNames,
+      .agent = production.agent,
+      .agentWindow = production.agentWindow,
+      .clock = production.clock,
+      .updater = production.updater,
+      .internetCheck = production.internetCheck,
+      .hostWindows = production.hostWindows,
+      .hostProcesses = production.hostProcesses,
+      .fileVersions = production.fileVersions,
+      .userMessage = production.userMessage,
+      .serviceManagerMutex = production.serviceManagerMutex};
   ::DeleteFileA(file.c_str());
   if (FAILED(Start(countingDependencies, product))) {
     std::printf("a fresh install of %d channels fails\n", channels);

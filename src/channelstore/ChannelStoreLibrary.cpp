@@ -21,21 +21,21 @@ class ChannelStoreLibrary final : public ChannelStore {
  public:
   // Without our own folder the bare name would go through the search path: no library then.
   ChannelStoreLibrary() : library_(LibraryBeside(ThisModuleFolderW())) {
-    library_.Bind(initialize_, "CHANNEL_Initialize");
-    library_.Bind(clean_, "CHANNEL_Clean");
-    library_.Bind(useProfile_, "SetUseWindowsProfileFunctions");
-    library_.Bind(getString_, "CHANNEL_GetPrivateProfileString");
-    library_.Bind(writeString_, "CHANNEL_WritePrivateProfileString");
-    library_.Bind(getInfo_, "CHANNEL_GetInfo");
-    library_.Bind(setInfo_, "CHANNEL_SetInfo");
-    library_.Bind(getAttribute_, "CHANNEL_GetChannelAttribute");
-    library_.Bind(setAttribute_, "CHANNEL_SetChannelAttribute");
-    library_.Bind(isShared_, "CHANNEL_IsDownloadShared");
-    library_.Bind(timeToText_, "CHANNEL_Time_t_ToINIStr");
-    library_.Bind(boolString_, "CHANNEL_Bool_String");
+    library_.Bind(initialize_);
+    library_.Bind(clean_);
+    library_.Bind(useProfile_);
+    library_.Bind(getString_);
+    library_.Bind(writeString_);
+    library_.Bind(getInfo_);
+    library_.Bind(setInfo_);
+    library_.Bind(getAttribute_);
+    library_.Bind(setAttribute_);
+    library_.Bind(isShared_);
+    library_.Bind(timeToText_);
+    library_.Bind(boolString_);
     // Optional: a library without them works call by call.
-    library_.Bind(beginUpdate_, "CHANNEL_BeginUpdate");
-    library_.Bind(endUpdate_, "CHANNEL_EndUpdate");
+    library_.Bind(beginUpdate_);
+    library_.Bind(endUpdate_);
   }
 
   void initialize() override {
@@ -112,20 +112,20 @@ class ChannelStoreLibrary final : public ChannelStore {
   }
 
   LibraryBinder library_;
-  decltype(::CHANNEL_Initialize)* initialize_ = nullptr;
-  decltype(::CHANNEL_Clean)* clean_ = nullptr;
-  decltype(::SetUseWindowsProfileFunctions)* useProfile_ = nullptr;
-  decltype(::CHANNEL_GetPrivateProfileString)* getString_ = nullptr;
-  decltype(::CHANNEL_WritePrivateProfileString)* writeString_ = nullptr;
-  decltype(::CHANNEL_GetInfo)* getInfo_ = nullptr;
-  decltype(::CHANNEL_SetInfo)* setInfo_ = nullptr;
-  decltype(::CHANNEL_GetChannelAttribute)* getAttribute_ = nullptr;
-  decltype(::CHANNEL_SetChannelAttribute)* setAttribute_ = nullptr;
-  decltype(::CHANNEL_IsDownloadShared)* isShared_ = nullptr;
-  decltype(::CHANNEL_Time_t_ToINIStr)* timeToText_ = nullptr;
-  decltype(::CHANNEL_Bool_String)* boolString_ = nullptr;
-  decltype(::CHANNEL_BeginUpdate)* beginUpdate_ = nullptr;
-  decltype(::CHANNEL_EndUpdate)* endUpdate_ = nullptr;
+  RLU_LIBRARY_EXPORT(CHANNEL_Initialize) initialize_;
+  RLU_LIBRARY_EXPORT(CHANNEL_Clean) clean_;
+  RLU_LIBRARY_EXPORT(SetUseWindowsProfileFunctions) useProfile_;
+  RLU_LIBRARY_EXPORT(CHANNEL_GetPrivateProfileString) getString_;
+  RLU_LIBRARY_EXPORT(CHANNEL_WritePrivateProfileString) writeString_;
+  RLU_LIBRARY_EXPORT(CHANNEL_GetInfo) getInfo_;
+  RLU_LIBRARY_EXPORT(CHANNEL_SetInfo) setInfo_;
+  RLU_LIBRARY_EXPORT(CHANNEL_GetChannelAttribute) getAttribute_;
+  RLU_LIBRARY_EXPORT(CHANNEL_SetChannelAttribute) setAttribute_;
+  RLU_LIBRARY_EXPORT(CHANNEL_IsDownloadShared) isShared_;
+  RLU_LIBRARY_EXPORT(CHANNEL_Time_t_ToINIStr) timeToText_;
+  RLU_LIBRARY_EXPORT(CHANNEL_Bool_String) boolString_;
+  RLU_LIBRARY_EXPORT(CHANNEL_BeginUpdate) beginUpdate_;
+  RLU_LIBRARY_EXPORT(CHANNEL_EndUpdate) endUpdate_;
 };
 
 }  // namespace

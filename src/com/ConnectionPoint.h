@@ -21,6 +21,7 @@
 #include "com/ComEnumerator.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "com/SrwLock.h"
 
 namespace rlu {
@@ -150,7 +151,7 @@ inline STDMETHODIMP ConnectionPoint::Advise(IUnknown* sink, DWORD* cookie) noexc
   ComPtr<IUnknown> queried;
   const HRESULT hr = sink->QueryInterface(iid_, queried.put_void());
   if (hr == E_NOINTERFACE) return CONNECT_E_CANNOTCONNECT;
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(hr);
   if (!queried) return CONNECT_E_CANNOTCONNECT;
 
   const SrwLockGuard lock(lock_, SrwLockGuard::kExclusive);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "com/HResult.h"
 #include "com/Handles.h"
 
 namespace rlu {
@@ -236,24 +237,19 @@ HRESULT DeleteTree(HKEY parent, const std::string& name) {
 HRESULT RegisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
   for (const ScriptKey& key : keys) {
     if (key.flag == KeyFlag::ForceRemove) {
-      const HRESULT removed = DeleteTree(parent, key.name);
-      if (FAILED(removed)) return removed;
+      RLU_RETURN_IF_FAILED(DeleteTree(parent, key.name));
     }
     UniqueRegKey opened;
-    const HRESULT created =
+    RLU_RETURN_IF_FAILED(
         FromStatus(::RegCreateKeyExW(parent, Wide(key.name).c_str(), 0, nullptr, 0,
-                                     KEY_READ | KEY_WRITE, nullptr, opened.put(), nullptr));
-    if (FAILED(created)) return created;
+                                     KEY_READ | KEY_WRITE, nullptr, opened.put(), nullptr)));
     if (key.defaultText) {
-      const HRESULT set = SetString(opened.get(), nullptr, *key.defaultText);
-      if (FAILED(set)) return set;
+      RLU_RETURN_IF_FAILED(SetString(opened.get(), nullptr, *key.defaultText));
     }
     for (const ScriptValue& value : key.values) {
-      const HRESULT set = SetString(opened.get(), &value.name, value.text);
-      if (FAILED(set)) return set;
+      RLU_RETURN_IF_FAILED(SetString(opened.get(), &value.name, value.text));
     }
-    const HRESULT children = RegisterKeys(opened.get(), key.children);
-    if (FAILED(children)) return children;
+    RLU_RETURN_IF_FAILED(RegisterKeys(opened.get(), key.children));
   }
   return S_OK;
 }
@@ -261,8 +257,7 @@ HRESULT RegisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
 HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
   for (const ScriptKey& key : keys) {
     if (key.flag != KeyFlag::NoRemove) {
-      const HRESULT removed = DeleteTree(parent, key.name);
-      if (FAILED(removed)) return removed;
+      RLU_RETURN_IF_FAILED(DeleteTree(parent, key.name));
       continue;
     }
     UniqueRegKey opened;
@@ -270,8 +265,7 @@ HRESULT UnregisterKeys(HKEY parent, const std::vector<ScriptKey>& keys) {
         ::RegOpenKeyExW(parent, Wide(key.name).c_str(), 0, KEY_READ | KEY_WRITE, opened.put());
     if (status == ERROR_FILE_NOT_FOUND) continue;
     if (status != ERROR_SUCCESS) return FromStatus(status);
-    const HRESULT children = UnregisterKeys(opened.get(), key.children);
-    if (FAILED(children)) return children;
+    RLU_RETURN_IF_FAILED(UnregisterKeys(opened.get(), key.children));
   }
   return S_OK;
 }
@@ -295,9 +289,8 @@ HRESULT RunRegistryScript(const std::string& script, ScriptMode mode,
     return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
   }
   for (const ScriptRoot& root : parsed) {
-    const HRESULT hr = mode == ScriptMode::Register ? RegisterKeys(root.key, root.keys)
-                                                    : UnregisterKeys(root.key, root.keys);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(mode == ScriptMode::Register ? RegisterKeys(root.key, root.keys)
+                                                      : UnregisterKeys(root.key, root.keys));
   }
   return S_OK;
 }

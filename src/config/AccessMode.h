@@ -1,4 +1,6 @@
-// Access modes of configuration nodes and the registry rights each one opens a key with.
+// Access modes of configuration nodes and the registry rights each one opens a key with. A scoped
+// enum, so an access mode cannot be given where a root kind is meant; the modes keep their own
+// names in namespace rlu.
 #pragma once
 
 #include <windows.h>
@@ -7,15 +9,18 @@
 
 namespace rlu {
 
-constexpr std::uint32_t AccessRead = 0;
-constexpr std::uint32_t AccessAll = 1;
-// Read, set values, create child keys.
-constexpr std::uint32_t AccessReadWrite = 2;
-// Read only, in the 32-bit view of the registry.
-constexpr std::uint32_t AccessRead32 = 3;
+enum class AccessMode : std::uint32_t {
+  AccessRead = 0,
+  AccessAll = 1,
+  // Read, set values, create child keys.
+  AccessReadWrite = 2,
+  // Read only, in the 32-bit view of the registry.
+  AccessRead32 = 3,
+};
+using enum AccessMode;
 
 // Any mode we do not know opens for reading: asking for less never breaks a reader.
-constexpr REGSAM RightsOfAccessMode(std::uint32_t accessMode) noexcept {
+constexpr REGSAM RightsOfAccessMode(AccessMode accessMode) noexcept {
   switch (accessMode) {
     case AccessAll:
       return KEY_ALL_ACCESS;

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "config/AccessMode.h"
 #include "config/CRLRegDataAccessor.h"
 
 namespace rlu {
@@ -15,7 +14,7 @@ constexpr std::size_t kFirstReadSize = 1024;
 constexpr std::uint32_t kLowestVersion = 6;
 constexpr std::uint32_t kHighestVersion = 40;
 
-const char* TopKeySuffix(std::uint32_t rootKind) noexcept {
+const char* TopKeySuffix(RootKind rootKind) noexcept {
   switch (rootKind) {
     case RootProduct:
     case RootUserProduct:
@@ -32,7 +31,7 @@ const char* TopKeySuffix(std::uint32_t rootKind) noexcept {
 
 }  // namespace
 
-CRLAppParameterNode::CRLAppParameterNode(std::uint32_t accessMode) noexcept
+CRLAppParameterNode::CRLAppParameterNode(rlu::AccessMode accessMode) noexcept
     : accessMode_(accessMode) {}
 
 CRLAppParameterNode::~CRLAppParameterNode() = default;
@@ -47,7 +46,7 @@ bool CRLAppParameterNode::ResetScratch(std::size_t size) noexcept {
   return true;
 }
 
-NodeStatus CRLAppParameterNode::BuildTopPath(std::uint32_t rootKind) noexcept {
+NodeStatus CRLAppParameterNode::BuildTopPath(rlu::RootKind rootKind) noexcept {
   const char* suffix = TopKeySuffix(rootKind);
   if (!suffix) return SetStatus(NodeNoTopKey);
   static constexpr char kBrenik[] = "Software\\Brenik";
@@ -56,7 +55,7 @@ NodeStatus CRLAppParameterNode::BuildTopPath(std::uint32_t rootKind) noexcept {
   return SetStatus(NodeOk);
 }
 
-NodeStatus CRLAppParameterNode::BuildVersionPath(std::uint32_t rootKind,
+NodeStatus CRLAppParameterNode::BuildVersionPath(rlu::RootKind rootKind,
                                                  std::uint32_t version) noexcept {
   if (version < kLowestVersion || version > kHighestVersion) return SetStatus(NodeBadVersion);
   if (BuildTopPath(rootKind) != NodeOk) {
@@ -73,7 +72,7 @@ NodeStatus CRLAppParameterNode::BuildVersionPath(std::uint32_t rootKind,
   return SetStatus(NodeOk);
 }
 
-NodeStatus CRLAppParameterNode::BuildFlavorPath(std::uint32_t rootKind, std::uint32_t version,
+NodeStatus CRLAppParameterNode::BuildFlavorPath(rlu::RootKind rootKind, std::uint32_t version,
                                                 const char* flavor) noexcept {
   if (!flavor || !*flavor) return SetStatus(NodeNoFlavor);
   if (BuildVersionPath(rootKind, version) != NodeOk) return status_;
@@ -92,8 +91,8 @@ NodeStatus CRLAppParameterNode::BuildFlavorPath(std::uint32_t rootKind, std::uin
   return SetStatus(NodeOk);
 }
 
-NodeStatus CRLAppParameterNode::OpenScratchPath(std::uint32_t rootKind,
-                                                std::uint32_t accessMode) noexcept {
+NodeStatus CRLAppParameterNode::OpenScratchPath(rlu::RootKind rootKind,
+                                                rlu::AccessMode accessMode) noexcept {
   const std::size_t length = std::strlen(scratch_.get());
   if (length > kMaxPathLength) return SetStatus(NodePathTooLong);
   CRLRegDataAccessor* accessor = CRLRegDataAccessor::Instance();
@@ -105,14 +104,14 @@ NodeStatus CRLAppParameterNode::OpenScratchPath(std::uint32_t rootKind,
   const LONG result =
       ::RegOpenKeyExA(hive, scratch_.get(), 0, RightsOfAccessMode(accessMode), opened.put());
   if (result != ERROR_SUCCESS) {
-    return SetStatus(result == ERROR_KEY_DELETED ? NodeNoKey : static_cast<NodeStatus>(result));
+    return SetStatus(result == ERROR_KEY_DELETED ? NodeNoKey : NodeStatusFromError(result));
   }
   key_ = std::move(opened);
   std::memcpy(path_, scratch_.get(), length + 1);
   return SetStatus(NodeOk);
 }
 
-NodeStatus CRLAppParameterNode::OpenRoot(std::uint32_t rootKind, std::uint32_t accessMode) {
+NodeStatus CRLAppParameterNode::OpenRoot(rlu::RootKind rootKind, rlu::AccessMode accessMode) {
   if (BuildTopPath(rootKind) != NodeOk) return status_;
   if (OpenScratchPath(rootKind, accessMode) != NodeOk) return status_;
   // A top key has no version or flavor; whatever an earlier open left would now be wrong.
@@ -148,7 +147,7 @@ NodeStatus CRLAppParameterNode::GetString(const char* valueName, const char** te
       return SetStatus(NodeNoKey);
     default:
       // Includes a value that grew between the two reads: better no text than half of one.
-      return SetStatus(static_cast<NodeStatus>(result));
+      return SetStatus(NodeStatusFromError(result));
   }
   if (type != REG_SZ) return SetStatus(NodeNotString);
   scratch_[size] = '\0';

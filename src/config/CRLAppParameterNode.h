@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "com/Handles.h"
+#include "config/AccessMode.h"
 #include "config/IRLDataNode.h"
 #include "config/RootKind.h"
 
@@ -21,18 +22,19 @@ class CRLAppParameterNode : public IRLDataNode {
   static constexpr std::size_t kPathFieldSize = 263;
 
   // A detached node: no key, empty path, RootNone, version 0.
-  explicit CRLAppParameterNode(std::uint32_t accessMode) noexcept;
+  explicit CRLAppParameterNode(rlu::AccessMode accessMode) noexcept;
   ~CRLAppParameterNode() override;
 
   NodeStatus GetString(const char* valueName, const char** text) override;
   // Attaches the node to the top key of `rootKind`. On failure the node keeps the key it held.
-  virtual NodeStatus OpenRoot(std::uint32_t rootKind, std::uint32_t accessMode);
+  virtual NodeStatus OpenRoot(rlu::RootKind rootKind, rlu::AccessMode accessMode);
 
-  std::uint32_t RootKind() const noexcept { return rootKind_; }
+  // Qualified: inside the class the accessors' names hide the types' names.
+  rlu::RootKind RootKind() const noexcept { return rootKind_; }
   std::uint32_t Version() const noexcept { return version_; }
   // Null unless this is an open flavor node.
   const char* Flavor() const noexcept { return flavor_.get(); }
-  std::uint32_t AccessMode() const noexcept { return accessMode_; }
+  rlu::AccessMode AccessMode() const noexcept { return accessMode_; }
   // Path of the open key relative to its hive; empty while detached.
   const char* Path() const noexcept { return path_; }
   NodeStatus Status() const noexcept { return status_; }
@@ -40,12 +42,12 @@ class CRLAppParameterNode : public IRLDataNode {
 
  protected:
   // Key paths are built in the scratch text, replacing what it held.
-  NodeStatus BuildTopPath(std::uint32_t rootKind) noexcept;
-  NodeStatus BuildVersionPath(std::uint32_t rootKind, std::uint32_t version) noexcept;
-  NodeStatus BuildFlavorPath(std::uint32_t rootKind, std::uint32_t version,
+  NodeStatus BuildTopPath(rlu::RootKind rootKind) noexcept;
+  NodeStatus BuildVersionPath(rlu::RootKind rootKind, std::uint32_t version) noexcept;
+  NodeStatus BuildFlavorPath(rlu::RootKind rootKind, std::uint32_t version,
                              const char* flavor) noexcept;
   // Opens the path held in the scratch text; on success the node holds that key and path.
-  NodeStatus OpenScratchPath(std::uint32_t rootKind, std::uint32_t accessMode) noexcept;
+  NodeStatus OpenScratchPath(rlu::RootKind rootKind, rlu::AccessMode accessMode) noexcept;
 
   // Replaces the scratch text by `size` fresh bytes; false when they cannot be had.
   bool ResetScratch(std::size_t size) noexcept;
@@ -54,13 +56,13 @@ class CRLAppParameterNode : public IRLDataNode {
 
   UniqueRegKey key_;
   char path_[kPathFieldSize] = {};
-  std::uint32_t rootKind_ = RootNone;
+  rlu::RootKind rootKind_ = RootNone;
   std::uint32_t version_ = 0;
   std::unique_ptr<char[]> flavor_;
   NodeStatus status_ = NodeOk;
   std::unique_ptr<char[]> scratch_;
   std::size_t scratchSize_ = 0;
-  std::uint32_t accessMode_;
+  rlu::AccessMode accessMode_;
 };
 
 }  // namespace rlu

@@ -5,11 +5,12 @@
 
 namespace rlu {
 
-CRLFlavorNode::CRLFlavorNode(std::uint32_t accessMode) noexcept : CRLAppParameterNode(accessMode) {}
+CRLFlavorNode::CRLFlavorNode(rlu::AccessMode accessMode) noexcept
+    : CRLAppParameterNode(accessMode) {}
 
 CRLFlavorNode::~CRLFlavorNode() = default;
 
-NodeStatus CRLFlavorNode::OpenFlavor(std::uint32_t rootKind, std::uint32_t version,
+NodeStatus CRLFlavorNode::OpenFlavor(rlu::RootKind rootKind, std::uint32_t version,
                                      const char* flavor) {
   if (BuildFlavorPath(rootKind, version, flavor) != NodeOk) return status_;
   // The copy is made before the key is opened, so that running out of memory cannot leave an

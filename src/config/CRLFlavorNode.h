@@ -8,12 +8,12 @@ namespace rlu {
 
 class CRLFlavorNode : public CRLAppParameterNode {
  public:
-  explicit CRLFlavorNode(std::uint32_t accessMode) noexcept;
+  explicit CRLFlavorNode(rlu::AccessMode accessMode) noexcept;
   ~CRLFlavorNode() override;
 
   // Attaches the node to the flavor key with the access mode it was made with. On failure the
   // node keeps what it held.
-  NodeStatus OpenFlavor(std::uint32_t rootKind, std::uint32_t version, const char* flavor);
+  NodeStatus OpenFlavor(rlu::RootKind rootKind, std::uint32_t version, const char* flavor);
 };
 
 }  // namespace rlu

@@ -1,10 +1,8 @@
 #include "config/CRLRegDataAccessor.h"
 
-#include "config/RootKind.h"
-
 namespace rlu {
 
-HKEY CRLRegDataAccessor::GetRootKey(std::uint32_t rootKind, std::uint32_t /*accessMode*/,
+HKEY CRLRegDataAccessor::GetRootKey(RootKind rootKind, AccessMode /*accessMode*/,
                                     NodeStatus* status) const noexcept {
   if (status) *status = NodeOk;
   switch (rootKind) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "config/AccessMode.h"
 #include "config/NodeStatus.h"
+#include "config/RootKind.h"
 #include "config/Singleton.h"
 
 namespace rlu {
@@ -16,8 +18,7 @@ class CRLRegDataAccessor : public Singleton<CRLRegDataAccessor> {
 
   // The hive of `rootKind`, or null for a kind without one. The access mode does not choose the
   // hive; `status` (when given) is always set to NodeOk.
-  HKEY GetRootKey(std::uint32_t rootKind, std::uint32_t accessMode,
-                  NodeStatus* status) const noexcept;
+  HKEY GetRootKey(RootKind rootKind, AccessMode accessMode, NodeStatus* status) const noexcept;
 
  private:
   friend class Singleton<CRLRegDataAccessor>;

@@ -14,7 +14,7 @@ std::unique_ptr<Node> Hand(std::unique_ptr<Node> node, NodeStatus result, NodeSt
 
 }  // namespace
 
-std::unique_ptr<CRLAppParameterNode> OpenRootNode(std::uint32_t rootKind, std::uint32_t accessMode,
+std::unique_ptr<CRLAppParameterNode> OpenRootNode(RootKind rootKind, AccessMode accessMode,
                                                   NodeStatus* status) noexcept {
   std::unique_ptr<CRLAppParameterNode> node(new (std::nothrow) CRLAppParameterNode(accessMode));
   if (!node) return Hand(std::move(node), NodeOutOfMemory, status);
@@ -22,8 +22,8 @@ std::unique_ptr<CRLAppParameterNode> OpenRootNode(std::uint32_t rootKind, std::u
   return Hand(std::move(node), result, status);
 }
 
-std::unique_ptr<CRLFlavorNode> OpenFlavorNode(std::uint32_t rootKind, std::uint32_t version,
-                                              const char* flavor, std::uint32_t accessMode,
+std::unique_ptr<CRLFlavorNode> OpenFlavorNode(RootKind rootKind, std::uint32_t version,
+                                              const char* flavor, AccessMode accessMode,
                                               NodeStatus* status) noexcept {
   std::unique_ptr<CRLFlavorNode> node(new (std::nothrow) CRLFlavorNode(accessMode));
   if (!node) return Hand(std::move(node), NodeOutOfMemory, status);

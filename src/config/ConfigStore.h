@@ -12,12 +12,12 @@ namespace rlu {
 
 // A node on the top key of `rootKind` (RootCommon, RootUserCommon, ...), or null. `status`, when
 // given, receives NodeOk or the reason of the failure.
-std::unique_ptr<CRLAppParameterNode> OpenRootNode(std::uint32_t rootKind, std::uint32_t accessMode,
+std::unique_ptr<CRLAppParameterNode> OpenRootNode(RootKind rootKind, AccessMode accessMode,
                                                   NodeStatus* status) noexcept;
 
 // A node on Software\Brenik\<tree of rootKind>\<version>.0\<flavor>, or null.
-std::unique_ptr<CRLFlavorNode> OpenFlavorNode(std::uint32_t rootKind, std::uint32_t version,
-                                              const char* flavor, std::uint32_t accessMode,
+std::unique_ptr<CRLFlavorNode> OpenFlavorNode(RootKind rootKind, std::uint32_t version,
+                                              const char* flavor, AccessMode accessMode,
                                               NodeStatus* status) noexcept;
 
 }  // namespace rlu

@@ -1,14 +1,14 @@
 // Calls to the agent main object that outlive a dead agent: see CServiceManager::CallAgent.
 #pragma once
 
+#include "com/HResult.h"
 #include "servicemanager/AgentControl.h"
 #include "servicemanager/CServiceManager.h"
 
 template <typename Call>
 HRESULT CServiceManager::CallAgent(Call&& call) noexcept {
   for (int attempt = 0;; ++attempt) {
-    const HRESULT required = RequireAgent();
-    if (FAILED(required)) return required;
+    RLU_RETURN_IF_FAILED(RequireAgent());
     const rlu::ComPtr<IRLDAgent> agent = Agent();
     // Dropped by another thread since: that thread's next look brings the next one.
     if (!agent) return E_FAIL;

@@ -83,14 +83,12 @@ STDMETHODIMP CServiceManager::UpdateNow(BSTR channelNames) noexcept {
     }
 
     if (!HasAgentEvents()) {
-      const HRESULT connected = ConnectAgentEvents();
-      if (FAILED(connected)) return connected;
+      RLU_RETURN_IF_FAILED(ConnectAgentEvents());
     }
     return CallAgent([&](IRLDAgent& agent) -> HRESULT {
       // A successor of a dead agent gets our event sink too before it is commanded.
       if (!HasAgentEvents()) {
-        const HRESULT connected = ConnectAgentEvents();
-        if (FAILED(connected)) return connected;
+        RLU_RETURN_IF_FAILED(ConnectAgentEvents());
       }
       if (m_dependencies.updater.IsTarnToBeForceApplied(m_appPathA)) {
         // The updater's own update goes first; whether the agent takes the reset changes

@@ -10,6 +10,7 @@
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/HResult.h"
+#include "com/ScopeGuard.h"
 #include "servicemanager/ServiceManagerMutex.h"
 #include "services/CServices.h"
 
@@ -95,6 +96,8 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
     // writes worked shows in the second look at the file.
     store.setUseWindowsProfileFunctions(1);
     {
+      const rlu::ScopeGuard cachedAgain(
+          [&store]() noexcept { store.setUseWindowsProfileFunctions(0); });
       // Made whole or not at all: a store with transactions writes the new file once.
       rlu::ChannelStoreTransaction creation(store, m_channelFile);
       store.setInfo(m_channelFile, kNextChannelInfo, "0");
@@ -102,7 +105,6 @@ bool CServiceManager::MakeChannelFileUsable() noexcept {
       store.writeString(kChannelInfoSection, kDownloadDirectorySharedKey, "0", m_channelFile);
       creation.commit();
     }
-    store.setUseWindowsProfileFunctions(0);
     if (::_stat64(m_channelFile, &status) != 0) return false;
   }
   if (status.st_mode & kOwnerWrite) return true;
@@ -162,7 +164,7 @@ STDMETHODIMP CServiceManager::InitializeChannels() noexcept {
     // The collection may answer a success code other than S_OK; it is passed on as it is.
     const HRESULT initialized = m_services->Initialize(static_cast<unsigned long>(m_version),
                                                        m_flavor.get(), m_appPath.get());
-    if (FAILED(initialized)) return initialized;
+    RLU_RETURN_IF_FAILED(initialized);
     m_backgroundPermitted = ReadChannelInfoFlag(kBackgroundPermittedKey);
     m_backgroundPermittedLoaded = true;
     m_backgroundEnabled = ReadChannelInfoFlag(kBackgroundEnabledKey);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "com/ComGuard.h"
+#include "com/HResult.h"
 #include "servicemanager/CServiceManager.h"
 #include "servicemanager/TypeLibraryVersion.h"
 
@@ -29,9 +30,8 @@ STDMETHODIMP CServiceManager::GetClassInfo(ITypeInfo** info) noexcept {
   if (!info) return E_POINTER;
   *info = nullptr;
   rlu::ComPtr<ITypeLib> library;
-  const HRESULT loaded = ::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, rlu::kTypeLibMajor,
-                                          rlu::kTypeLibMinor, rlu::kTypeLibLocale, library.put());
-  if (FAILED(loaded)) return loaded;
+  RLU_RETURN_IF_FAILED(::LoadRegTypeLib(LIBID_SERVICEMGR2003Lib, rlu::kTypeLibMajor,
+                                        rlu::kTypeLibMinor, rlu::kTypeLibLocale, library.put()));
   return library->GetTypeInfoOfGuid(CLSID_CServiceManager, info);
 }
 

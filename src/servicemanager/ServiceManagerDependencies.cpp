@@ -4,25 +4,23 @@
 
 namespace rlu {
 
+// The waits keep the defaults of the set's declaration.
 ServiceManagerDependencies ProductionServiceManagerDependencies() {
-  return {ProductionChannelStore(),
-          ProductionServicesDependencies(),
-          ProductionMessageComponent(),
-          ProductionInstallInfoLookup(),
-          GlobalStatusObjectNames(),
-          ProductionAgentBinding(),
-          ProductionAgentWindowFinder(),
-          ProductionUpdateClock(),
-          ProductionUpdaterLibrary(),
-          ProductionInternetConnectionCheck(),
-          ProductionHostWindows(),
-          ProductionHostProcesses(),
-          ProductionFileVersionReader(),
-          MessageBoxUserMessage(),
-          service_manager_mutex::kName,
-          5000,
-          15000,
-          5000};
+  return {.channelStore = ProductionChannelStore(),
+          .services = ProductionServicesDependencies(),
+          .messageComponent = ProductionMessageComponent(),
+          .installInfo = ProductionInstallInfoLookup(),
+          .statusNames = GlobalStatusObjectNames(),
+          .agent = ProductionAgentBinding(),
+          .agentWindow = ProductionAgentWindowFinder(),
+          .clock = ProductionUpdateClock(),
+          .updater = ProductionUpdaterLibrary(),
+          .internetCheck = ProductionInternetConnectionCheck(),
+          .hostWindows = ProductionHostWindows(),
+          .hostProcesses = ProductionHostProcesses(),
+          .fileVersions = ProductionFileVersionReader(),
+          .userMessage = MessageBoxUserMessage(),
+          .serviceManagerMutex = service_manager_mutex::kName};
 }
 
 }  // namespace rlu

@@ -9,6 +9,7 @@
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "services/CService.h"
 #include "services/ServiceAttributes.h"
 #include "services/ServiceGuideLoader.h"
@@ -133,13 +134,12 @@ HRESULT CServices::ServiceAt(unsigned long index, IService** service) {
   rlu::ComPtr<IService> created;
   IService* target = *service;
   if (!target) {
-    const HRESULT hr = CService::Create(nullptr, IID_IService, created.put_void());
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(CService::Create(nullptr, IID_IService, created.put_void()));
     target = created.get();
   }
   const HRESULT hr =
       target->put_SetService(static_cast<ULONGLONG>(reinterpret_cast<std::uintptr_t>(node.get())));
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(hr);
   if (created) *service = created.detach();
   return hr;
 }
@@ -152,7 +152,7 @@ HRESULT CServices::CommitServices(const char* key, FlagGetter flag) {
   for (unsigned long index = 0; index < count; ++index) {
     rlu::ComPtr<IService> service;
     last = ServiceAt(index, service.put());
-    if (FAILED(last)) return last;
+    RLU_RETURN_IF_FAILED(last);
     rlu::Bstr name;
     BOOL enabled = FALSE;
     service->get_Name(name.put());

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "services/MessageComponent.h"
 #include "services/MessageComponentInterfaces.h"
 
@@ -79,9 +80,8 @@ class ComMessageComponent final : public MessageComponent {
  public:
   HRESULT Create(std::unique_ptr<MessageInstance>* instance) override {
     ComPtr<IRLMessageCenter> center;
-    const HRESULT hr = ::CoCreateInstance(kMessageComponentClsid, nullptr, CLSCTX_INPROC_SERVER,
-                                          __uuidof(IRLMessageCenter), center.put_void());
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(::CoCreateInstance(kMessageComponentClsid, nullptr, CLSCTX_INPROC_SERVER,
+                                            __uuidof(IRLMessageCenter), center.put_void()));
     if (!center) return E_NOINTERFACE;
     *instance = std::make_unique<ComMessageInstance>(std::move(center));
     return S_OK;

@@ -17,7 +17,8 @@ struct ServicesDependencies {
 };
 
 inline ServicesDependencies ProductionServicesDependencies() {
-  return {ProductionChannelStore(), ProductionMessageComponent()};
+  return {.channelStore = ProductionChannelStore(),
+          .messageComponent = ProductionMessageComponent()};
 }
 
 }  // namespace rlu

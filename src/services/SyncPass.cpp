@@ -111,7 +111,8 @@ long RunSyncPass(ServicesState& state, const ServicesDependencies& dependencies,
   ChannelStore& store = dependencies.channelStore;
   TransactionClock& clock = dependencies.clock;
   ReadFirstStore view(store);
-  const ServicesDependencies viewed{view, dependencies.messageComponent, clock};
+  const ServicesDependencies viewed{
+      .channelStore = view, .messageComponent = dependencies.messageComponent, .clock = clock};
   ServiceSync sync(state, viewed, hostingProvider);
   ChannelStoreTransaction part(store, state.m_channelFile, ChannelStoreTransaction::Deferred{});
   const unsigned long long partLength =

@@ -6,6 +6,7 @@
 #include "com/AnsiText.h"
 #include "com/ComGuard.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "com/RegistryScript.h"
 
 namespace rld {
@@ -79,13 +80,11 @@ const char kNotifyProgId[] = "RLDAgent2003.ChNotify";
 
 HRESULT RegisterAgent(const std::wstring& exePath) {
   return rlu::ComGuard([&] {
-    HRESULT hr = RunScripts(exePath, rlu::ScriptMode::Register);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(RunScripts(exePath, rlu::ScriptMode::Register));
     // Registering the library also makes COM marshal the agent's interfaces between processes.
     const rlu::Bstr path(exePath.c_str());
     rlu::ComPtr<ITypeLib> library;
-    hr = ::LoadTypeLibEx(path.get(), REGKIND_NONE, library.put());
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(::LoadTypeLibEx(path.get(), REGKIND_NONE, library.put()));
     return ::RegisterTypeLib(library.get(), path.get(), nullptr);
   });
 }

@@ -14,6 +14,7 @@
 #include "com/AnsiText.h"
 #include "com/ClassFactory.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "com/ModuleLock.h"
 #include "com/Variant.h"
 
@@ -48,20 +49,16 @@ HRESULT AgentServer::Start() {
       scenario.statusSection.empty()
           ? rlu::GlobalStatusObjectNames()
           : rlu::StatusObjectNames{scenario.statusSection.c_str(), scenario.statusMutex.c_str()};
-  HRESULT hr = writer_.Create(names);
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(writer_.Create(names));
   rlu::SetStatusText(block_.agentVersion, RLD_AGENT_VERSION_TEXT);
   block_.updateMode = 0;
   block_.updateState = 1;
-  hr = writer_.Write(block_);
-  if (FAILED(hr)) return hr;
-  hr = window_.Create(instance_, this);
-  if (FAILED(hr)) return hr;
-  hr = watchdog_.Start(scenario.watchdogMs, [this] { window_.PostDeadline(); });
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(writer_.Write(block_));
+  RLU_RETURN_IF_FAILED(window_.Create(instance_, this));
+  RLU_RETURN_IF_FAILED(watchdog_.Start(scenario.watchdogMs, [this] { window_.PostDeadline(); }));
   if (FAILED(loaded_.error)) Trace(loaded_.problem);
   player_.Enqueue(scenario.start, CommandArguments{});
-  hr = RegisterClasses();
+  const HRESULT hr = RegisterClasses();
   return SUCCEEDED(hr) ? classes_.Resume() : hr;
 }
 
@@ -98,7 +95,7 @@ HRESULT AgentServer::RegisterClasses() {
 HRESULT AgentServer::Command(const std::string& name, const CommandArguments& args,
                              const std::vector<std::string>& logged) {
   LogCommand(name, logged);
-  if (FAILED(loaded_.error)) return loaded_.error;
+  RLU_RETURN_IF_FAILED(loaded_.error);
   const auto found = loaded_.scenario.commands.find(name);
   if (found == loaded_.scenario.commands.end()) return S_OK;
   const CommandScript& script = found->second;

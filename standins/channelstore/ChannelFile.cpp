@@ -7,6 +7,7 @@
 
 #include "AtomicFileWriter.h"
 #include "channelstore/RLUChannelExports.h"
+#include "com/ScopeGuard.h"
 
 namespace rlu::channel {
 namespace {
@@ -350,12 +351,12 @@ int ChannelFile::write(IniDocument document, bool existed) {
   // Counted before the file changes: a writer killed right after its replace must still make
   // every cached copy stale. A count without a change only costs one reread.
   shared.beginWrite();
+  const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
   next->changes = shared.bump();
   const bool replaced = ReplaceFileAtomically(path_.extended(), next->text);
   // Counted again once replaced: a copy another process read between the two counts (the old
   // file, under the first count) is stale by the count, not only by the stamp.
   next->changes = shared.bump();
-  shared.endWrite();
   if (!replaced) return kChannelWriteFailed;
   if (!QueryStamp(path_.extended(), &next->stamp)) {
     remember(nullptr);
@@ -422,12 +423,12 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   };
   ChannelLockFile& shared = *lockFile_;
   shared.beginWrite();
+  const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
   shared.bump();
   remember(nullptr);
   const bool replaced =
       ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit);
   shared.bump();
-  shared.endWrite();
   return replaced ? kChannelOk : kChannelWriteFailed;
 }
 

@@ -11,6 +11,7 @@
 #include "InstallInfoRegistration.h"
 #include "com/ClassFactory.h"
 #include "com/ComGuard.h"
+#include "com/HResult.h"
 #include "com/ModuleLock.h"
 #include "com/ModulePath.h"
 
@@ -26,8 +27,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
   *out = nullptr;
   return rlu::ComGuard([&] {
     std::string channel;
-    const HRESULT hr = rld::RegisteredInstallInfoChannel(clsid, &channel);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(rld::RegisteredInstallInfoChannel(clsid, &channel));
     // Every instance the class object makes answers for the channel its class stands for.
     return rlu::MakeClassFactory(
         [channel = std::move(channel)](IUnknown* outer, REFIID objectIid, void** object) {

@@ -2,6 +2,7 @@
 
 #include "InstallInfoIds.h"
 #include "com/AnsiText.h"
+#include "com/HResult.h"
 #include "com/RegistryScript.h"
 
 namespace rld {
@@ -66,8 +67,7 @@ const std::vector<std::string>& DefaultInstallInfoChannels() {
 
 HRESULT RegisterInstallInfo(const std::vector<std::string>& channels, const std::wstring& module) {
   for (const std::string& channel : channels) {
-    const HRESULT hr = RunScript(channel, module, rlu::ScriptMode::Register);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(RunScript(channel, module, rlu::ScriptMode::Register));
   }
   return S_OK;
 }

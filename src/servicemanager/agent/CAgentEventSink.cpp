@@ -5,6 +5,7 @@
 #include <array>
 
 #include "com/ComGuard.h"
+#include "com/HResult.h"
 #include "com/SrwLock.h"
 #include "com/Variant.h"
 
@@ -44,14 +45,12 @@ class FuncDesc {
 
   HRESULT Find(DISPID id) noexcept {
     TYPEATTR* attr = nullptr;
-    HRESULT hr = info_.GetTypeAttr(&attr);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(info_.GetTypeAttr(&attr));
     const UINT count = attr->cFuncs;
     info_.ReleaseTypeAttr(attr);
     for (UINT index = 0; index < count; ++index) {
       FUNCDESC* desc = nullptr;
-      hr = info_.GetFuncDesc(index, &desc);
-      if (FAILED(hr)) return hr;
+      RLU_RETURN_IF_FAILED(info_.GetFuncDesc(index, &desc));
       if (desc->memid == id) {
         desc_ = desc;
         return S_OK;
@@ -98,8 +97,8 @@ HRESULT CAgentEventSink::Create(AgentEventHandler& handler, AgentBinding& bindin
                                 ComPtr<CAgentEventSink>* sink) noexcept {
   if (!sink) return E_POINTER;
   ComPtr<IDispatch> dispatch;
-  const HRESULT hr = CreateInstance(nullptr, IID_IDispatch, dispatch.put_void(), handler, binding);
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(
+      CreateInstance(nullptr, IID_IDispatch, dispatch.put_void(), handler, binding));
   *sink = ComPtr<CAgentEventSink>(static_cast<CAgentEventSink*>(dispatch.get()));
   return S_OK;
 }
@@ -128,8 +127,7 @@ HRESULT CAgentEventSink::EventTypeInfo(LCID locale, ITypeInfo** info) noexcept {
   }
   // Loaded outside the lock; two threads loading at once both get a good one.
   ComPtr<ITypeInfo> loaded;
-  const HRESULT hr = binding_.LoadEventTypeInfo(locale, loaded.put());
-  if (FAILED(hr)) return hr;
+  RLU_RETURN_IF_FAILED(binding_.LoadEventTypeInfo(locale, loaded.put()));
   if (!loaded) return E_FAIL;
   *info = ComPtr<ITypeInfo>(loaded).detach();
   ComPtr<ITypeInfo> replaced;
@@ -159,8 +157,7 @@ STDMETHODIMP CAgentEventSink::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count,
                                             DISPID* ids) noexcept {
   if (!names || !ids) return E_POINTER;
   ComPtr<ITypeInfo> info;
-  const HRESULT loaded = EventTypeInfo(locale, info.put());
-  if (FAILED(loaded)) return loaded;
+  RLU_RETURN_IF_FAILED(EventTypeInfo(locale, info.put()));
   return info->GetIDsOfNames(names, count, ids);
 }
 
@@ -170,11 +167,9 @@ STDMETHODIMP CAgentEventSink::Invoke(DISPID id, REFIID, LCID locale, WORD, DISPP
     const EventHandling* handling = HandlingOf(id);
     if (!handling) return S_OK;
     ComPtr<ITypeInfo> info;
-    const HRESULT loaded = EventTypeInfo(locale, info.put());
-    if (FAILED(loaded)) return loaded;
+    RLU_RETURN_IF_FAILED(EventTypeInfo(locale, info.put()));
     FuncDesc desc(*info.get());
-    const HRESULT found = desc.Find(id);
-    if (FAILED(found)) return found;
+    RLU_RETURN_IF_FAILED(desc.Find(id));
     const UINT count = static_cast<UINT>(desc->cParams);
     if (count > kMostParameters) return E_FAIL;
     // The handler takes what the agent's library declares, or the event is not the one it knows.

@@ -2,6 +2,7 @@
 #include <oleauto.h>
 
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "servicemanager/agent/AgentBinding.h"
 
 namespace rlu {
@@ -27,9 +28,8 @@ class RegisteredAgent final : public AgentBinding {
     if (!info) return E_POINTER;
     *info = nullptr;
     ComPtr<ITypeLib> library;
-    const HRESULT loaded = ::LoadRegTypeLib(LIBID_RLDAGENT2003Lib, kAgentTypeLibMajor,
-                                            kAgentTypeLibMinor, locale, library.put());
-    if (FAILED(loaded)) return loaded;
+    RLU_RETURN_IF_FAILED(::LoadRegTypeLib(LIBID_RLDAGENT2003Lib, kAgentTypeLibMajor,
+                                          kAgentTypeLibMinor, locale, library.put()));
     return library->GetTypeInfoOfGuid(DIID__IChNotifyEvents, info);
   }
 };

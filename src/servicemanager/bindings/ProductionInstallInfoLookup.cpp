@@ -6,6 +6,7 @@
 #include "RLDAgent_h.h"
 #include "com/AnsiText.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "servicemanager/bindings/InstallInfoLookup.h"
 
 namespace rlu {
@@ -26,11 +27,11 @@ class ComInstallInfoLookup final : public InstallInfoLookup {
     const Bstr wideProgId = BstrFromAnsi(progId);
     if (wideProgId.null()) return E_INVALIDARG;
     CLSID clsid;
-    HRESULT hr = ::CLSIDFromProgID(wideProgId.get(), &clsid);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(::CLSIDFromProgID(wideProgId.get(), &clsid));
 
     ComPtr<IRLDInstallInfo> info;
     ComPtr<IUnknown> running;
+    HRESULT hr = S_OK;
     if (SUCCEEDED(::GetActiveObject(clsid, nullptr, running.put())) && running) {
       // A running object that does not answer the interface is no object: no second try.
       hr = running.as(&info);
@@ -38,7 +39,7 @@ class ComInstallInfoLookup final : public InstallInfoLookup {
       hr = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IRLDInstallInfo),
                               info.put_void());
     }
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(hr);
     if (!info) return E_NOINTERFACE;
     *object = std::make_unique<ComInstallInfo>(std::move(info));
     return S_OK;

@@ -40,8 +40,8 @@ class TarnUpdateDll final : public UpdaterLibrary {
   bool IsTarnToBeForceApplied(const char* appPath) noexcept override {
     try {
       const LibraryBinder library(Locate());
-      decltype(::IsTarnToBeForceApplied)* ask = nullptr;
-      return library.Bind(ask, "IsTarnToBeForceApplied") && ask(appPath) != FALSE;
+      RLU_LIBRARY_EXPORT(IsTarnToBeForceApplied) ask;
+      return library.Bind(ask) && ask(appPath) != FALSE;
     } catch (...) {
       return false;
     }
@@ -50,8 +50,8 @@ class TarnUpdateDll final : public UpdaterLibrary {
   long CountOfRlInstances() noexcept override {
     try {
       const LibraryBinder library(Locate());
-      decltype(::GetCountOfRlInstances)* count = nullptr;
-      return library.Bind(count, "GetCountOfRlInstances") ? count(0) : 1;
+      RLU_LIBRARY_EXPORT(GetCountOfRlInstances) count;
+      return library.Bind(count) ? count(0) : 1;
     } catch (...) {
       return 1;
     }

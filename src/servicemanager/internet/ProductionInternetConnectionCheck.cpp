@@ -1,12 +1,13 @@
 // The check as the service manager runs it: Vollink.dll beside this module, a message box, the
-// Windows temporary folder and the full two-minute wait per probe request.
+// Windows temporary folder and the full two-minute wait per probe request (the set's default).
 #include "servicemanager/internet/InternetCheck.h"
 
 namespace rlu {
 
 InternetConnectionCheck& ProductionInternetConnectionCheck() {
-  static InternetCheck check(InternetCheckDependencies{
-      &LoadVollinkBesideThisModule, &MessageBoxUserMessage(), &WindowsTempFolder(), 120000});
+  static InternetCheck check(InternetCheckDependencies{.openClient = &LoadVollinkBesideThisModule,
+                                                       .userMessage = &MessageBoxUserMessage(),
+                                                       .tempFolder = &WindowsTempFolder()});
   return check;
 }
 

@@ -18,9 +18,8 @@ class VollinkLibrary final : public InternetClient {
       return;
     }
     // All six or none: a library without one of them is not the client this code knows.
-    if (!(library_.Bind(connect_, "ICConnect") && library_.Bind(open_, "ICOpenInet") &&
-          library_.Bind(request_, "ICGetFileRequest") && library_.Bind(initiate_, "ICInitiate") &&
-          library_.Bind(cancel_, "ICCancel") && library_.Bind(close_, "ICCloseInet"))) {
+    if (!(library_.Bind(connect_) && library_.Bind(open_) && library_.Bind(request_) &&
+          library_.Bind(initiate_) && library_.Bind(cancel_) && library_.Bind(close_))) {
       unavailable_ = ERROR_PROC_NOT_FOUND;
     }
   }
@@ -50,12 +49,12 @@ class VollinkLibrary final : public InternetClient {
  private:
   LibraryBinder library_;
   int32_t unavailable_ = 0;
-  decltype(::ICConnect)* connect_ = nullptr;
-  decltype(::ICOpenInet)* open_ = nullptr;
-  decltype(::ICGetFileRequest)* request_ = nullptr;
-  decltype(::ICInitiate)* initiate_ = nullptr;
-  decltype(::ICCancel)* cancel_ = nullptr;
-  decltype(::ICCloseInet)* close_ = nullptr;
+  RLU_LIBRARY_EXPORT(ICConnect) connect_;
+  RLU_LIBRARY_EXPORT(ICOpenInet) open_;
+  RLU_LIBRARY_EXPORT(ICGetFileRequest) request_;
+  RLU_LIBRARY_EXPORT(ICInitiate) initiate_;
+  RLU_LIBRARY_EXPORT(ICCancel) cancel_;
+  RLU_LIBRARY_EXPORT(ICCloseInet) close_;
 };
 
 }  // namespace

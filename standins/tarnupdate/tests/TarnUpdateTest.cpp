@@ -43,8 +43,8 @@ class TarnUpdateTest : public testing::Test {
   void SetUp() override {
     library_ = LibraryBinder(Path());
     ASSERT_TRUE(library_.loaded());
-    ASSERT_TRUE(library_.Bind(force_, "IsTarnToBeForceApplied"));
-    ASSERT_TRUE(library_.Bind(count_, "GetCountOfRlInstances"));
+    ASSERT_TRUE(library_.Bind(force_));
+    ASSERT_TRUE(library_.Bind(count_));
   }
   void TearDown() override { ::RegDeleteKeyA(HKEY_CURRENT_USER, kSettingsKey); }
 
@@ -56,8 +56,8 @@ class TarnUpdateTest : public testing::Test {
   }
 
   LibraryBinder library_;
-  decltype(::IsTarnToBeForceApplied)* force_ = nullptr;
-  decltype(::GetCountOfRlInstances)* count_ = nullptr;
+  RLU_LIBRARY_EXPORT(IsTarnToBeForceApplied) force_;
+  RLU_LIBRARY_EXPORT(GetCountOfRlInstances) count_;
 };
 
 TEST_F(TarnUpdateTest, ForcesWhatTheRegistrySays) {

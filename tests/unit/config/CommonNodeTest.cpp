@@ -2,6 +2,7 @@
 // (resource lock brenik_common) and puts back what it changes.
 #include <gtest/gtest.h>
 
+#include "ConfigPrinters.h"
 #include "ScratchRegistry.h"
 #include "config/AccessMode.h"
 #include "config/ConfigStore.h"
@@ -12,13 +13,13 @@ namespace {
 
 TEST(CommonNode, ReadsTheValuesOfTheCommonTrees) {
   struct Case {
-    std::uint32_t rootKind;
+    RootKind rootKind;
     HKEY hive;
   } cases[] = {{RootCommon, HKEY_LOCAL_MACHINE}, {RootUserCommon, HKEY_CURRENT_USER}};
   for (const Case& c : cases) {
     test::SavedValue value(c.hive, "Software\\Brenik\\RavenledgeCommon", "CommonFilesDataPath");
     value.SetString("C:\\Common Files\\Brenik");
-    NodeStatus status = 99;
+    NodeStatus status = NodeStatusFromError(99);
     auto node = OpenRootNode(c.rootKind, AccessRead, &status);
     ASSERT_NE(node, nullptr) << c.rootKind << " status " << status;
     EXPECT_EQ(status, NodeOk);

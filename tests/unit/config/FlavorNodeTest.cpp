@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
+#include "ConfigPrinters.h"
 #include "ScratchRegistry.h"
 #include "config/AccessMode.h"
 #include "config/ConfigStore.h"
@@ -14,9 +16,17 @@ using test::ProductKeyPath;
 using test::ScratchKey;
 using test::UniqueFlavor;
 
+// A root kind and an access mode can neither swap places nor be given as plain numbers.
+static_assert(!std::is_invocable_v<decltype(&OpenFlavorNode), AccessMode, std::uint32_t,
+                                   const char*, RootKind, NodeStatus*>);
+static_assert(
+    !std::is_invocable_v<decltype(&OpenRootNode), std::uint32_t, std::uint32_t, NodeStatus*>);
+static_assert(std::is_invocable_v<decltype(&OpenFlavorNode), RootKind, std::uint32_t, const char*,
+                                  AccessMode, NodeStatus*>);
+
 TEST(FlavorNode, OpensTheFlavorKeyOfItsTreeAndVersion) {
   struct Case {
-    std::uint32_t rootKind;
+    RootKind rootKind;
     HKEY hive;
     const char* tree;
     std::uint32_t version;
@@ -36,7 +46,7 @@ TEST(FlavorNode, OpensTheFlavorKeyOfItsTreeAndVersion) {
         c.hive, std::string("Software\\Brenik\\") + c.tree + "\\" + c.versionKey + "\\" + flavor);
     key.SetString("DataPath", flavor);
 
-    NodeStatus status = 99;
+    NodeStatus status = NodeStatusFromError(99);
     auto node = OpenFlavorNode(c.rootKind, c.version, flavor.c_str(), AccessRead, &status);
     ASSERT_NE(node, nullptr) << key.path() << " status " << status;
     EXPECT_EQ(status, NodeOk);
@@ -62,7 +72,7 @@ TEST(FlavorNode, RefusesWhatAddressesNoFlavorKey) {
 
   struct Case {
     const char* what;
-    std::uint32_t rootKind;
+    RootKind rootKind;
     std::uint32_t version;
     const char* flavor;
     NodeStatus expected;
@@ -72,15 +82,16 @@ TEST(FlavorNode, RefusesWhatAddressesNoFlavorKey) {
       {"version 0", RootProduct, 0, flavor.c_str(), NodeBadVersion},
       {"empty flavor", RootProduct, 26, "", NodeNoFlavor},
       {"no flavor", RootProduct, 26, nullptr, NodeNoFlavor},
-      {"root kind 5", 5, 26, flavor.c_str(), NodeNoTopKey},
+      {"root kind 5", static_cast<RootKind>(5), 26, flavor.c_str(), NodeNoTopKey},
       {"detached root kind", RootNone, 26, flavor.c_str(), NodeNoTopKey},
-      {"root kind 0xFFFFFFFF", 0xFFFFFFFFu, 26, flavor.c_str(), NodeNoTopKey},
+      {"root kind 0xFFFFFFFF", static_cast<RootKind>(0xFFFFFFFFu), 26, flavor.c_str(),
+       NodeNoTopKey},
       {"path of 255 characters", RootProduct, 26, tooLong.c_str(), NodePathTooLong},
-      {"missing key", RootProduct, 26, flavor.c_str(), ERROR_FILE_NOT_FOUND},
+      {"missing key", RootProduct, 26, flavor.c_str(), NodeStatusFromError(ERROR_FILE_NOT_FOUND)},
       {"path of 254 characters", RootProduct, 26, longest.c_str(), NodeOk},
   };
   for (const Case& c : cases) {
-    NodeStatus status = 99;
+    NodeStatus status = NodeStatusFromError(99);
     auto node = OpenFlavorNode(c.rootKind, c.version, c.flavor, AccessRead, &status);
     EXPECT_EQ(status, c.expected) << c.what;
     EXPECT_EQ(node != nullptr, c.expected == NodeOk) << c.what;
@@ -98,7 +109,8 @@ TEST(FlavorNode, AFailedOpenKeepsTheKeyItHeld) {
   auto node = OpenFlavorNode(RootProduct, 26, flavor.c_str(), AccessRead, nullptr);
   ASSERT_NE(node, nullptr);
 
-  EXPECT_EQ(node->OpenFlavor(RootProduct, 26, (flavor + "x").c_str()), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(node->OpenFlavor(RootProduct, 26, (flavor + "x").c_str()),
+            NodeStatusFromError(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(node->OpenRoot(RootNone, AccessRead), NodeNoTopKey);
   EXPECT_EQ(node->Status(), NodeNoTopKey);
 
@@ -114,7 +126,7 @@ TEST(FlavorNode, ReadsThe32BitViewOnlyWhenAskedTo) {
   ScratchKey key(HKEY_LOCAL_MACHINE, ProductKeyPath(26, flavor), KEY_WOW64_32KEY);
   key.SetString("DataPath", "D:\\Data32");
 
-  NodeStatus status = 99;
+  NodeStatus status = NodeStatusFromError(99);
   auto node = OpenFlavorNode(RootProduct, 26, flavor.c_str(), AccessRead32, &status);
   ASSERT_NE(node, nullptr) << status;
   const char* text = nullptr;
@@ -122,12 +134,12 @@ TEST(FlavorNode, ReadsThe32BitViewOnlyWhenAskedTo) {
   EXPECT_STREQ(text, "D:\\Data32");
 
   EXPECT_EQ(OpenFlavorNode(RootProduct, 26, flavor.c_str(), AccessRead, &status), nullptr);
-  EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(status, NodeStatusFromError(ERROR_FILE_NOT_FOUND));
 }
 
 TEST(RootNode, RefusesRootKindsWithoutATopKey) {
-  for (std::uint32_t rootKind : {5u, RootNone, 100u}) {
-    NodeStatus status = 99;
+  for (const RootKind rootKind : {static_cast<RootKind>(5), RootNone, static_cast<RootKind>(100)}) {
+    NodeStatus status = NodeStatusFromError(99);
     EXPECT_EQ(OpenRootNode(rootKind, AccessRead, &status), nullptr) << rootKind;
     EXPECT_EQ(status, NodeNoTopKey) << rootKind;
     EXPECT_EQ(OpenRootNode(rootKind, AccessRead, nullptr), nullptr) << rootKind;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ConfigPrinters.h"
 #include "ScratchRegistry.h"
 #include "config/AccessMode.h"
 #include "config/ConfigStore.h"

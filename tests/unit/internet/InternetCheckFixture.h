@@ -20,8 +20,10 @@ class InternetCheckFixture : public ::testing::Test {
   }
 
   long Run() {
-    InternetCheck check(
-        InternetCheckDependencies{[this] { return client; }, &prompt, &temp, kShortWaitMs});
+    InternetCheck check(InternetCheckDependencies{.openClient = [this] { return client; },
+                                                  .userMessage = &prompt,
+                                                  .tempFolder = &temp,
+                                                  .requestWaitMs = kShortWaitMs});
     return check.Run(host);
   }
 

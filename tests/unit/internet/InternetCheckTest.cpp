@@ -70,8 +70,10 @@ TEST(InternetCheckLibraryTest, MissingLibraryOrFunctionIsAFailedConnect) {
     FakeHost host;
     host.collection().channels = {"Payroll"};
     host.errors = {{"Payroll", 407}};
-    InternetCheck check(
-        InternetCheckDependencies{[&] { return LoadVollink(c.path); }, &prompt, &temp, 30});
+    InternetCheck check(InternetCheckDependencies{.openClient = [&] { return LoadVollink(c.path); },
+                                                  .userMessage = &prompt,
+                                                  .tempFolder = &temp,
+                                                  .requestWaitMs = 30});
     EXPECT_EQ(check.Run(host), c.status) << c.path;
     ASSERT_EQ(prompt.questions.size(), 1u) << c.path;
     EXPECT_NE(prompt.questions[0].find("[Error code " + std::to_string(c.status) + "]"),

@@ -34,8 +34,10 @@ class VollinkStandInTest : public ::testing::Test {
   }
 
   long Run(DWORD waitMs = 5000) {
-    InternetCheck check(
-        InternetCheckDependencies{&LoadVollinkBesideThisModule, &prompt, &temp, waitMs});
+    InternetCheck check(InternetCheckDependencies{.openClient = &LoadVollinkBesideThisModule,
+                                                  .userMessage = &prompt,
+                                                  .tempFolder = &temp,
+                                                  .requestWaitMs = waitMs});
     return check.Run(host);
   }
   std::string Log() const { return ReadFileText(logs.file("vollink.log")); }

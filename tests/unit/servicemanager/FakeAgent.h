@@ -16,6 +16,7 @@
 #include "com/AnsiText.h"
 #include "com/ComObject.h"
 #include "com/ConnectionPoint.h"
+#include "com/HResult.h"
 #include "com/ModulePath.h"
 #include "servicemanager/bindings/UpdateClock.h"
 #include "servicemanager/bindings/UpdaterLibrary.h"
@@ -127,7 +128,7 @@ class FakeAgentBinding final : public AgentBinding {
   HRESULT CreateAgent(IRLDAgent** agent) noexcept override {
     *agent = nullptr;
     ++created;
-    if (FAILED(createResult)) return createResult;
+    RLU_RETURN_IF_FAILED(createResult);
     if (onCreate) onCreate();
     return FakeAgent::CreateInstance(nullptr, IID_IRLDAgent, reinterpret_cast<void**>(agent),
                                      shared);
@@ -135,10 +136,9 @@ class FakeAgentBinding final : public AgentBinding {
   HRESULT CreateNotifySource(IChNotify** source) noexcept override {
     *source = nullptr;
     ++sourcesCreated;
-    if (FAILED(sourceResult)) return sourceResult;
+    RLU_RETURN_IF_FAILED(sourceResult);
     ComPtr<IChNotify> made;
-    const HRESULT hr = FakeNotifySource::Create(&made);
-    if (FAILED(hr)) return hr;
+    RLU_RETURN_IF_FAILED(FakeNotifySource::Create(&made));
     lastSource = ComPtr<FakeNotifySource>(static_cast<FakeNotifySource*>(made.get()));
     lastSource->offersPoint = sourceOffersPoint;
     *source = made.detach();
@@ -149,11 +149,10 @@ class FakeAgentBinding final : public AgentBinding {
   HRESULT LoadEventTypeInfo(LCID, ITypeInfo** info) noexcept override {
     *info = nullptr;
     ++typeInfoLoads;
-    if (FAILED(loadResult)) return loadResult;
+    RLU_RETURN_IF_FAILED(loadResult);
     const std::wstring path = Wide(ThisModuleFolder() + "RLDAgent.exe");
     ComPtr<ITypeLib> library;
-    const HRESULT loaded = ::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put());
-    if (FAILED(loaded)) return loaded;
+    RLU_RETURN_IF_FAILED(::LoadTypeLibEx(path.c_str(), REGKIND_NONE, library.put()));
     return library->GetTypeInfoOfGuid(DIID__IChNotifyEvents, info);
   }
 

@@ -58,24 +58,24 @@ class ServiceManagerFixture : public testing::Test {
   ServiceManagerDependencies Dependencies() { return DependenciesWith(store_); }
   // The fakes around another channel store.
   ServiceManagerDependencies DependenciesWith(ChannelStore& store) {
-    return {store,
-            {store, messages_},
-            messages_,
-            installInfo_,
-            {statusSection_.c_str(), statusMutex_.c_str()},
-            agent_,
-            window_,
-            clock_,
-            updater_,
-            internet_,
-            host_,
-            host_,
-            versions_,
-            message_,
-            managerMutex_.c_str(),
-            kMutexWaitMs,
-            kHostCloseWaitMs,
-            kHostTerminateWaitMs};
+    return {.channelStore = store,
+            .services = {.channelStore = store, .messageComponent = messages_},
+            .messageComponent = messages_,
+            .installInfo = installInfo_,
+            .statusNames = {statusSection_.c_str(), statusMutex_.c_str()},
+            .agent = agent_,
+            .agentWindow = window_,
+            .clock = clock_,
+            .updater = updater_,
+            .internetCheck = internet_,
+            .hostWindows = host_,
+            .hostProcesses = host_,
+            .fileVersions = versions_,
+            .userMessage = message_,
+            .serviceManagerMutex = managerMutex_.c_str(),
+            .mutexWaitMs = kMutexWaitMs,
+            .hostCloseWaitMs = kHostCloseWaitMs,
+            .hostTerminateWaitMs = kHostTerminateWaitMs};
   }
 
   ComPtr<IServiceManager2> Create() {

@@ -13,6 +13,7 @@
 #include "channelstore/ChannelFileLayout.h"
 #include "com/ComApartment.h"
 #include "com/ComPtr.h"
+#include "com/HResult.h"
 #include "services/CServices.h"
 
 namespace rlu::test {
@@ -60,9 +61,8 @@ class RealStorePassTest : public ServicesFixture {
   }
   HRESULT Start(ChannelStore& store, long* count = nullptr) {
     ComPtr<IServices> services;
-    const HRESULT created = CServices::CreateWithDependencies({store, messages_}, nullptr,
-                                                              IID_IServices, services.put_void());
-    if (FAILED(created)) return created;
+    RLU_RETURN_IF_FAILED(CServices::CreateWithDependencies({store, messages_}, nullptr,
+                                                           IID_IServices, services.put_void()));
     const Bstr flavor = BstrFromAnsi(flavor_);
     const Bstr app = BstrFromAnsi(kAppPath);
     const HRESULT started = services->Initialize(kVersion, flavor.get(), app.get());

@@ -42,7 +42,9 @@ class ServicesFixture : public testing::Test {
   // A guide holding `services` (SERVICE elements) inside a root element.
   void WriteGuide(const std::string& services) { product_.WriteGuide(services); }
 
-  ServicesDependencies Dependencies() { return {store_, messages_}; }
+  ServicesDependencies Dependencies() {
+    return {.channelStore = store_, .messageComponent = messages_};
+  }
 
   ComApartment apartment_;
   ProductInstallation product_{kVersion};
