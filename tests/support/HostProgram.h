@@ -42,8 +42,14 @@ class HostInstance {
                        settings.onClose + (settings.visible ? " /Visible" : "");
     if (!settings.log.empty()) line += " /Log \"" + settings.log + "\"";
     process_ = rlu::test::StartProgram(line);
-    if (process_ && ::WaitForInputIdle(process_.get(), 30000) == 0) {
-      window_ = ::FindWindowA("KestrelFrame", title_.c_str());
+    if (!process_) return;
+    // Under Wine the idle wait may end before the window is made (on a loaded machine it has),
+    // so the window is looked for until it is there, the program has ended, or 30 s have passed.
+    const ULONGLONG deadline = ::GetTickCount64() + kWindowDeadlineMs;
+    ::WaitForInputIdle(process_.get(), kWindowDeadlineMs);
+    while (!(window_ = ::FindWindowA("KestrelFrame", title_.c_str())) && running() &&
+           ::GetTickCount64() < deadline) {
+      ::Sleep(5);
     }
   }
   ~HostInstance() { kill(); }
@@ -71,6 +77,7 @@ class HostInstance {
  private:
   std::string title_;
   rlu::UniqueHandle process_;
+  static constexpr DWORD kWindowDeadlineMs = 30000;
   HWND window_ = nullptr;
 };
 
