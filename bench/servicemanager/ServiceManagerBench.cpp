@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "Bench.h"
-#include "ForwardingChannelStore.h"
+#include "channelstore/ForwardingChannelStore.h"
 #include "channelstore/RLUChannelExports.h"
 #include "com/AnsiText.h"
 #include "com/Bstr.h"
@@ -74,7 +74,7 @@ std::string GuideText(int channels) {
 }
 
 // The production channel store, counting the writes made through it.
-class CountingStore final : public rlu::test::ForwardingChannelStore {
+class CountingStore final : public rlu::ForwardingChannelStore {
  public:
   using ForwardingChannelStore::ForwardingChannelStore;
   long writes = 0;

@@ -5,6 +5,7 @@
 
 #include "channelstore/ChannelFileLayout.h"
 #include "channelstore/ChannelStoreTransaction.h"
+#include "channelstore/ForwardingChannelStore.h"
 #include "channelstore/RLUChannelExports.h"
 #include "channelstore/StoreResult.h"
 #include "com/AnsiText.h"
@@ -20,54 +21,31 @@ struct WriteNeeded {};
 // The store as the pass uses it: reads go through; writes go through only once the pass holds
 // the file, and before that the first one stops the channel so that it runs again under the
 // lock.
-class ReadFirstStore final : public ChannelStore {
+class ReadFirstStore final : public ForwardingChannelStore {
  public:
-  explicit ReadFirstStore(ChannelStore& store) noexcept : store_(store) {}
+  explicit ReadFirstStore(ChannelStore& store) noexcept : ForwardingChannelStore(store) {}
 
   void LetWritesThrough(bool writing) noexcept { writing_ = writing; }
   // Writes let through so far.
   unsigned long long Written() const noexcept { return written_; }
 
-  void initialize() override { store_.initialize(); }
-  void clean() override { store_.clean(); }
-  void setUseWindowsProfileFunctions(int use) override {
-    store_.setUseWindowsProfileFunctions(use);
-  }
-  int getString(const char* section, const char* key, const char* defaultValue, char* buffer,
-                unsigned size, const char* file) override {
-    return store_.getString(section, key, defaultValue, buffer, size, file);
-  }
   int writeString(const char* section, const char* key, const char* value,
                   const char* file) override {
     StopUnlessWriting();
-    return store_.writeString(section, key, value, file);
-  }
-  int getInfo(const char* file, int number, char* buffer, unsigned size) override {
-    return store_.getInfo(file, number, buffer, size);
+    return ForwardingChannelStore::writeString(section, key, value, file);
   }
   int setInfo(const char* file, int number, const char* value) override {
     StopUnlessWriting();
-    return store_.setInfo(file, number, value);
-  }
-  int getChannelAttribute(const char* file, const char* channel, int number, char* buffer,
-                          unsigned size) override {
-    return store_.getChannelAttribute(file, channel, number, buffer, size);
+    return ForwardingChannelStore::setInfo(file, number, value);
   }
   int setChannelAttribute(const char* file, const char* channel, int number,
                           const char* value) override {
     StopUnlessWriting();
-    return store_.setChannelAttribute(file, channel, number, value);
-  }
-  int isDownloadShared(const char* file, const char* channel, char* buffer,
-                       unsigned size) override {
-    return store_.isDownloadShared(file, channel, buffer, size);
+    return ForwardingChannelStore::setChannelAttribute(file, channel, number, value);
   }
   // The pass's transactions are its own business, never a channel's.
   int beginUpdate(const char*) override { return kNoTransactions; }
   int endUpdate(const char*, int) override { return kNoTransactions; }
-  unsigned transactionLimitMs() override { return store_.transactionLimitMs(); }
-  void timeToText(char* buffer, long long time) override { store_.timeToText(buffer, time); }
-  bool boolString(const char* text) override { return store_.boolString(text); }
 
  private:
   void StopUnlessWriting() {
@@ -75,7 +53,6 @@ class ReadFirstStore final : public ChannelStore {
     ++written_;
   }
 
-  ChannelStore& store_;
   bool writing_ = false;
   unsigned long long written_ = 0;
 };

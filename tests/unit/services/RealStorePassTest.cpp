@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "ForwardingChannelStore.h"
+#include "channelstore/ForwardingChannelStore.h"
 #include "ScopedEnvironment.h"
 #include "ServicesFixture.h"
 #include "channelstore/ChannelFileLayout.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "ForwardingChannelStore.h"
+#include "channelstore/ForwardingChannelStore.h"
 #include "ServicesFixture.h"
 #include "com/ComPtr.h"
 #include "services/CServices.h"

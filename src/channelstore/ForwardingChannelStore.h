@@ -1,11 +1,11 @@
-// A channel store that hands every call on to another one, the production store as a rule. A
-// test or a benchmark derives from it and overrides only what it watches or changes: a count of
-// the writes, a library without transactions, a limit of its own.
+// A channel store that hands every call on to another one. A view derives from it and overrides
+// only what it watches or changes: the synchronisation pass's read-first view, and in tests and
+// benchmarks a count of the writes, a library without transactions, a limit of its own.
 #pragma once
 
 #include "channelstore/ChannelStore.h"
 
-namespace rlu::test {
+namespace rlu {
 
 class ForwardingChannelStore : public ChannelStore {
  public:
@@ -52,4 +52,4 @@ class ForwardingChannelStore : public ChannelStore {
   ChannelStore& target_;
 };
 
-}  // namespace rlu::test
+}  // namespace rlu
