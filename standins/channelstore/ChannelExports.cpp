@@ -2,7 +2,9 @@
 // the channel file. Nothing escapes them; every failure is a result.
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "ChannelArguments.h"
 #include "ChannelFileRegistry.h"
@@ -26,9 +28,10 @@ int Guarded(Body&& body) noexcept {
   }
 }
 
-int CopyOut(const std::string& text, char* buffer, unsigned size) {
+int CopyOut(std::string_view text, char* buffer, unsigned size) {
   if (text.size() < size) {
-    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
     return kChannelOk;
   }
   std::memcpy(buffer, text.data(), size - 1);
@@ -38,9 +41,9 @@ int CopyOut(const std::string& text, char* buffer, unsigned size) {
 
 // Reads one key. A missing one gives `missingResult` with the default; a missing or unreadable
 // file gives kChannelFileError with the default.
-int ReadKey(const char* file, const std::string& section, const std::string& key,
+int ReadKey(const char* file, std::string_view section, std::string_view key,
             const char* defaultValue, char* buffer, unsigned size, int missingResult) {
-  const std::string fallback = defaultValue ? defaultValue : "";
+  const std::string_view fallback = defaultValue ? defaultValue : "";
   std::shared_ptr<const IniDocument> document;
   const int result =
       WithChannelFile(file, [&](ChannelFile& channelFile) { return channelFile.read(&document); });
@@ -51,7 +54,7 @@ int ReadKey(const char* file, const std::string& section, const std::string& key
     }
     return result;
   }
-  if (const std::string* value = document->find(section, key)) {
+  if (const std::optional<std::string_view> value = document->find(section, key)) {
     return CopyOut(*value, buffer, size);
   }
   const int copied = CopyOut(fallback, buffer, size);

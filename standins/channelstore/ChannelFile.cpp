@@ -16,6 +16,9 @@ namespace {
 // most the limit; a holder slower than this (beyond the limit) is stuck.
 constexpr ULONGLONG kWriterLockWaitMs = 10000;
 constexpr ULONGLONG kWaitBeyondLimitMs = 5000;
+// How often a writer that found the file changed once it held the lock lets go to read it
+// without the lock (see acquire).
+constexpr int kRefreshesOutsideTheLock = 2;
 // How often a waiter looks whether the transaction holding the lock has lost its thread; a
 // release wakes it at once.
 constexpr auto kOwnerCheckInterval = std::chrono::milliseconds(25);
@@ -217,9 +220,10 @@ ReadStatus ChannelFile::load(std::shared_ptr<const ChannelSnapshot>* out) {
   auto snapshot = std::make_shared<ChannelSnapshot>();
   const ChannelLockFile* shared = openLockFile_.load();
   snapshot->changes = shared ? shared->changes() : 0;
-  const ReadStatus status = ReadWholeFile(path_.extended(), &snapshot->text, &snapshot->stamp);
+  std::string text;
+  const ReadStatus status = ReadWholeFile(path_.extended(), &text, &snapshot->stamp);
   if (status != ReadStatus::kOk) return status;
-  if (IsWideText(snapshot->text)) return ReadStatus::kUnreadable;
+  if (IsWideText(text)) return ReadStatus::kUnreadable;
   // Unchanged text (a stamp touched by someone else, a count bumped by a write of equal text,
   // an earlier ChannelFile's copy) needs no new parse.
   std::shared_ptr<const ChannelSnapshot> previous;
@@ -227,10 +231,13 @@ ReadStatus ChannelFile::load(std::shared_ptr<const ChannelSnapshot>* out) {
     std::lock_guard<std::mutex> lock(cacheMutex_);
     previous = cached_ ? cached_ : earlier_;
   }
-  snapshot->document =
-      previous && previous->text == snapshot->text
-          ? previous->document
-          : std::make_shared<const IniDocument>(IniDocument::Parse(snapshot->text));
+  if (previous && *previous->text == text) {
+    snapshot->text = previous->text;
+    snapshot->document = previous->document;
+  } else {
+    snapshot->text = std::make_shared<const std::string>(std::move(text));
+    snapshot->document = std::make_shared<const IniDocument>(IniDocument::Parse(snapshot->text));
+  }
   *out = std::move(snapshot);
   return ReadStatus::kOk;
 }
@@ -295,6 +302,24 @@ int ChannelFile::usable(Transaction& transaction) {
 }
 
 int ChannelFile::acquire(Transaction* transaction, ULONGLONG waitMs) {
+  const ULONGLONG deadline = ::GetTickCount64() + waitMs;
+  int locked = acquireLock(transaction, waitMs);
+  // A writer that waited for the lock mostly finds the file changed by the writer before it, and
+  // would parse it under the lock while every other waiter waits on. It lets go and reads it
+  // without the lock instead, so that waiting writers read at the same time, and takes the lock
+  // again; a file changed yet again by then is read under the lock.
+  for (int refresh = 0; locked == kChannelOk && refresh < kRefreshesOutsideTheLock; ++refresh) {
+    if (currentCopy(cached(), false) || !Exists(path_.extended())) break;
+    release(transaction);
+    std::shared_ptr<const ChannelSnapshot> fresh;
+    if (load(&fresh) == ReadStatus::kOk) remember(std::move(fresh));
+    const ULONGLONG now = ::GetTickCount64();
+    locked = acquireLock(transaction, deadline > now ? deadline - now : 0);
+  }
+  return locked;
+}
+
+int ChannelFile::acquireLock(Transaction* transaction, ULONGLONG waitMs) {
   ChannelLockFile* shared = lockFile();
   // No lock file beside it: a folder given for the file, or a folder that cannot be written.
   if (!shared) return Exists(path_.extended()) ? kChannelFileError : kChannelWriteFailed;
@@ -347,13 +372,13 @@ int ChannelFile::write(IniDocument document, bool existed) {
   if (existed && IsReadOnly(path_.extended())) return kChannelWriteFailed;
   ChannelLockFile& shared = *lockFile_;
   auto next = std::make_shared<ChannelSnapshot>();
-  next->text = document.Serialize();
+  next->text = std::make_shared<const std::string>(document.Serialize());
   // Counted before the file changes: a writer killed right after its replace must still make
   // every cached copy stale. A count without a change only costs one reread.
   shared.beginWrite();
   const ScopeGuard written([&shared]() noexcept { shared.endWrite(); });
   next->changes = shared.bump();
-  const bool replaced = ReplaceFileAtomically(path_.extended(), next->text);
+  const bool replaced = ReplaceFileAtomically(path_.extended(), *next->text);
   // Counted again once replaced: a copy another process read between the two counts (the old
   // file, under the first count) is stale by the count, not only by the stamp.
   next->changes = shared.bump();
@@ -427,7 +452,7 @@ int ChannelFile::updateWithProfileFunctions(const std::string& section, const st
   shared.bump();
   remember(nullptr);
   const bool replaced =
-      ReplaceFileAtomically(path_.extended(), existed ? snapshot->text : std::string(), edit);
+      ReplaceFileAtomically(path_.extended(), existed ? *snapshot->text : std::string(), edit);
   shared.bump();
   return replaced ? kChannelOk : kChannelWriteFailed;
 }

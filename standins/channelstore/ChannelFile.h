@@ -27,7 +27,8 @@ constexpr int kChannelIdentityChanged = -1000;
 
 // The file as it was read at one moment; never changed once made, so readers share it.
 struct ChannelSnapshot {
-  std::string text;
+  // Never null once made; the document's parse points into it.
+  std::shared_ptr<const std::string> text;
   std::shared_ptr<const IniDocument> document;
   FileStamp stamp;
   long long changes = 0;
@@ -98,8 +99,10 @@ class ChannelFile {
   int usable(Transaction& transaction);
   // Takes the writer lock for `transaction` (null: a single write) within `waitMs`: after this
   // process's holder, then from other processes. Tidies after a writer that died writing, and
-  // makes sure the identity this file was opened under is still the file's.
+  // makes sure the identity this file was opened under is still the file's. `acquire` also
+  // brings this process's copy up to date, outside the lock where it can.
   int acquire(Transaction* transaction, ULONGLONG waitMs);
+  int acquireLock(Transaction* transaction, ULONGLONG waitMs);
   void release(Transaction* transaction);
   // Under stateMutex_: gives up leases that ran out and transactions whose thread ended.
   void expireOverdueLocked();

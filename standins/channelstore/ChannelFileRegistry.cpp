@@ -14,7 +14,7 @@ namespace {
 // starts again from nothing now and then.
 constexpr size_t kMaxRememberedSpellings = 64;
 // What is kept of the files let go: their texts up to this many bytes in all, each with its
-// parse (about four times the text). A larger file is read and parsed again when opened again.
+// parse (about twice the text). A larger file is read and parsed again when opened again.
 constexpr size_t kMaxKeptTextBytes = 1u << 20;
 
 // Every store call looks its spelling up: without making a string of it.
@@ -97,8 +97,8 @@ void ChannelFileRegistry::Clear() {
       continue;
     }
     if (std::shared_ptr<const ChannelSnapshot> copy = file->second->lastCopy();
-        copy && keptBytes + copy->text.size() <= kMaxKeptTextBytes) {
-      keptBytes += copy->text.size();
+        copy && keptBytes + copy->text->size() <= kMaxKeptTextBytes) {
+      keptBytes += copy->text->size();
       registry.letGo.emplace(file->first, std::move(copy));
     }
     file = registry.files.erase(file);

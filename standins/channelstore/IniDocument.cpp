@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace rlu::channel {
 namespace {
@@ -89,16 +90,55 @@ std::string DecodeValue(std::string_view stored) {
   return std::string(value);
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::uint32_t Length(std::string_view text) { return static_cast<std::uint32_t>(text.size()); }
+
+}  // namespace
+
 IniDocument IniDocument::Parse(std::string_view text) {
+  return Parse(std::make_shared<const std::string>(text));
+}
+
+IniDocument IniDocument::Parse(std::shared_ptr<const std::string> source) {
   IniDocument document;
+  const std::string_view text = source ? std::string_view(*source) : std::string_view();
+  document.source_ = std::move(source);
   document.textSize_ = text.size();
+  // The store reads files of at most 64 MiB, so every range fits the line's 32-bit numbers.
+  const auto at = [&text](std::string_view part) {
+    return static_cast<std::uint32_t>(part.data() - text.data());
+  };
+  size_t start = 0;
   if (text.starts_with(kByteOrderMark)) {
     document.byteOrderMark_ = true;
-    text.remove_prefix(kByteOrderMark.size());
+    start = kByteOrderMark.size();
   }
-  std::vector<Section> sections;
   Index index;
-  size_t start = 0;
+  // The lines of the section being read; each section then gets exactly its own, so a parse
+  // leaves no half-used buffers behind.
+  std::vector<Line> lines;
+  Section* section = nullptr;
+  const auto closeSection = [&] {
+    if (!section) return;
+    section->lines.assign(lines.begin(), lines.end());
+    lines.clear();
+    document.rebuildIndex(*section);
+  };
+  const auto openSection = [&](std::string_view name, bool hasHeader) {
+    closeSection();
+    auto made = std::make_shared<Section>();
+    made->name = std::string(name);
+    made->hasHeader = hasHeader;
+    if (hasHeader) index.emplace(FoldCase(name), document.sections_.size());
+    section = made.get();
+    document.sections_.push_back(std::move(made));
+  };
   while (start < text.size()) {
     // Windows ends a line at CR, LF or CR LF; a file of CR-only lines must not read as one line,
     // or its rewrite would drop what follows the last "]".
@@ -110,39 +150,32 @@ IniDocument IniDocument::Parse(std::string_view text) {
     const std::string_view trimmed = Trim(line);
     const size_t close = trimmed.rfind(']');
     if (!trimmed.empty() && trimmed.front() == '[' && close != std::string_view::npos) {
-      Section section;
-      section.name = std::string(Trim(trimmed.substr(1, close - 1)));
-      index.emplace(FoldCase(section.name), sections.size());
-      sections.push_back(std::move(section));
+      openSection(Trim(trimmed.substr(1, close - 1)), true);
       continue;
     }
-    if (sections.empty()) {
-      // Windows ignores keys above the first header; they are kept as text all the same.
-      Section preamble;
-      preamble.hasHeader = false;
-      sections.push_back(std::move(preamble));
-    }
+    // Windows ignores keys above the first header; they are kept as text all the same.
+    if (!section) openSection({}, false);
     Line entry;
     const size_t equals = trimmed.find('=');
     const std::string_view key =
         equals == std::string_view::npos ? std::string_view() : Trim(trimmed.substr(0, equals));
-    if (sections.back().hasHeader && !key.empty() && key.front() != ';') {
-      entry.isEntry = true;
-      entry.key = std::string(key);
-      entry.foldedKey = FoldCase(key);
-      entry.value = DecodeValue(trimmed.substr(equals + 1));
+    if (section->hasHeader && !key.empty() && key.front() != ';') {
+      std::string_view value = Trim(trimmed.substr(equals + 1));
+      if (HasQuotePair(value)) value = value.substr(1, value.size() - 2);
+      entry.kind = Line::Kind::kEntry;
+      entry.keyAt = at(key);
+      entry.keyLength = Length(key);
+      entry.asciiKey = IsAscii(key);
+      entry.valueAt = at(value);
+      entry.valueLength = Length(value);
     } else {
-      entry.raw = std::string(line);
+      entry.valueAt = at(line);
+      entry.valueLength = Length(line);
     }
-    if (entry.isEntry) sections.back().lastEntry = sections.back().lines.size();
-    sections.back().lines.push_back(std::move(entry));
+    lines.push_back(entry);
   }
+  closeSection();
   document.index_ = std::make_shared<Index>(std::move(index));
-  document.sections_.reserve(sections.size());
-  for (Section& section : sections) {
-    section.rebuildIndex();
-    document.sections_.push_back(std::make_shared<Section>(std::move(section)));
-  }
   return document;
 }
 
@@ -157,13 +190,11 @@ std::string IniDocument::Serialize() const {
       text += "]\r\n";
     }
     for (const Line& line : section->lines) {
-      if (line.erased) continue;
-      if (!line.isEntry) {
-        text += line.raw;
-      } else {
-        text += line.key;
+      if (line.kind == Line::Kind::kErased) continue;
+      const std::string_view value = valueOf(*section, line);
+      if (line.isEntry()) {
+        text += keyOf(*section, line);
         text += '=';
-        const std::string_view value = line.value;
         if (NeedsQuotes(value)) {
           text += '"';
           text += value;
@@ -171,11 +202,37 @@ std::string IniDocument::Serialize() const {
         } else {
           text += value;
         }
+      } else {
+        text += value;
       }
       text += "\r\n";
     }
   }
   return text;
+}
+
+std::string_view IniDocument::keyOf(const Section& section, const Line& line) const noexcept {
+  const char* base = line.keyOwn ? section.own.data() : source_->data();
+  return std::string_view(base + line.keyAt, line.keyLength);
+}
+
+std::string_view IniDocument::valueOf(const Section& section, const Line& line) const noexcept {
+  if (line.valueLength == 0) return {};
+  const char* base = line.valueOwn ? section.own.data() : source_->data();
+  return std::string_view(base + line.valueAt, line.valueLength);
+}
+
+bool IniDocument::keyMatches(const Section& section, const Line& line,
+                             std::string_view foldedKey) const {
+  if (!line.isEntry()) return false;
+  const std::string_view key = keyOf(section, line);
+  if (!line.asciiKey) return FoldCase(key) == foldedKey;
+  if (key.size() != foldedKey.size()) return false;
+  for (size_t i = 0; i < key.size(); ++i) {
+    const char c = key[i] >= 'a' && key[i] <= 'z' ? static_cast<char>(key[i] - 'a' + 'A') : key[i];
+    if (c != foldedKey[i]) return false;
+  }
+  return true;
 }
 
 const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
@@ -187,45 +244,102 @@ const IniDocument::Section* IniDocument::findSection(std::string_view name) cons
 IniDocument::Section::Section(const Section& other)
     : name(other.name),
       hasHeader(other.hasHeader),
-      lines(other.lines),
-      lastEntry(other.lastEntry),
       duplicateKeys(other.duplicateKeys),
+      lines(other.lines),
+      own(other.own),
+      ownInUse(other.ownInUse),
+      lastEntry(other.lastEntry),
       keys(other.keys ? std::make_unique<Index>(*other.keys) : nullptr) {}
 
-const IniDocument::Line* IniDocument::Section::findLine(std::string_view foldedKey) const {
-  if (keys && !duplicateKeys) {
-    const auto found = keys->find(foldedKey);
-    return found == keys->end() ? nullptr : &lines[found->second];
+size_t IniDocument::findLine(const Section& section, std::string_view foldedKey) const {
+  if (section.keys && !section.duplicateKeys) {
+    const auto found = section.keys->find(foldedKey);
+    return found == section.keys->end() ? kNoLine : found->second;
   }
-  for (const Line& line : lines) {
-    if (line.isEntry && line.foldedKey == foldedKey) return &line;
+  for (size_t i = 0; i < section.lines.size(); ++i) {
+    if (keyMatches(section, section.lines[i], foldedKey)) return i;
   }
-  return nullptr;
+  return kNoLine;
 }
 
-void IniDocument::Section::indexIfLong() {
-  if (!keys && !duplicateKeys && lines.size() > kIndexedSectionLines) rebuildIndex();
+void IniDocument::indexIfLong(Section& section) const {
+  if (!section.keys && !section.duplicateKeys && section.lines.size() > kIndexedSectionLines) {
+    rebuildIndex(section);
+  }
 }
 
-void IniDocument::Section::rebuildIndex() {
-  keys.reset();
-  duplicateKeys = false;
-  lastEntry = kNoLine;
+void IniDocument::rebuildIndex(Section& section) const {
+  section.keys.reset();
+  section.duplicateKeys = false;
+  section.lastEntry = kNoLine;
+  const std::vector<Line>& lines = section.lines;
   if (lines.size() <= kIndexedSectionLines) {
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].isEntry) lastEntry = i;
+      if (lines[i].isEntry()) section.lastEntry = i;
     }
     return;
   }
   auto index = std::make_unique<Index>();
   index->reserve(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].isEntry) continue;
-    lastEntry = i;
-    if (!index->emplace(lines[i].foldedKey, i).second) duplicateKeys = true;
+    if (!lines[i].isEntry()) continue;
+    section.lastEntry = i;
+    if (!index->emplace(FoldCase(keyOf(section, lines[i])), i).second) {
+      section.duplicateKeys = true;
+    }
   }
   // A file a person edited may hold a key twice; such a section is walked, as Windows does.
-  if (!duplicateKeys) keys = std::move(index);
+  if (!section.duplicateKeys) section.keys = std::move(index);
+}
+
+void IniDocument::putValue(Section& section, Line& line, std::string_view text) {
+  // A value that fits where this line's own value was takes its place (memmove: the new value
+  // may be a view of the old one), so a key set over and over does not grow the section.
+  if (line.valueOwn && text.size() <= line.valueLength) {
+    std::memmove(section.own.data() + line.valueAt, text.data(), text.size());
+    section.ownInUse -= line.valueLength - text.size();
+    line.valueLength = Length(text);
+    return;
+  }
+  if (line.valueOwn) section.ownInUse -= line.valueLength;
+  const size_t at = section.own.size();
+  section.own.append(text);
+  section.ownInUse += text.size();
+  line.valueAt = static_cast<std::uint32_t>(at);
+  line.valueLength = Length(text);
+  line.valueOwn = true;
+}
+
+void IniDocument::putKey(Section& section, Line& line, std::string_view text) {
+  const size_t at = section.own.size();
+  section.own.append(text);
+  section.ownInUse += text.size();
+  line.keyAt = static_cast<std::uint32_t>(at);
+  line.keyLength = Length(text);
+  line.keyOwn = true;
+}
+
+void IniDocument::forgetOwnTexts(Section& section, const Line& line) noexcept {
+  if (line.keyOwn) section.ownInUse -= line.keyLength;
+  if (line.valueOwn) section.ownInUse -= line.valueLength;
+}
+
+void IniDocument::packIfWasteful(Section& section) const {
+  constexpr size_t kSmallOwnText = 1024;
+  if (section.own.size() <= kSmallOwnText || section.own.size() <= 2 * section.ownInUse) return;
+  std::string packed;
+  packed.reserve(section.ownInUse);
+  const auto move = [&](std::uint32_t& at, std::uint32_t length) {
+    const size_t from = at;
+    at = static_cast<std::uint32_t>(packed.size());
+    packed.append(section.own, from, length);
+  };
+  for (Line& line : section.lines) {
+    if (line.keyOwn) move(line.keyAt, line.keyLength);
+    if (line.valueOwn) move(line.valueAt, line.valueLength);
+  }
+  section.own.swap(packed);
+  section.ownInUse = section.own.size();
 }
 
 IniDocument::Section& IniDocument::writableSection(std::string_view name) {
@@ -246,37 +360,37 @@ IniDocument::Section& IniDocument::writableSection(std::string_view name) {
   return *held;
 }
 
-const std::string* IniDocument::find(std::string_view section, std::string_view key) const {
+std::optional<std::string_view> IniDocument::find(std::string_view section,
+                                                  std::string_view key) const {
   const Section* found = findSection(section);
-  if (!found) return nullptr;
+  if (!found) return std::nullopt;
   const FoldedName folded(key);
-  const Line* line = found->findLine(folded.view());
-  return line ? &line->value : nullptr;
+  const size_t line = findLine(*found, folded.view());
+  if (line == kNoLine) return std::nullopt;
+  return valueOf(*found, found->lines[line]);
 }
 
 bool IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
-  if (const std::string* current = find(section, key); current && *current == value) {
-    return false;
-  }
+  if (const auto current = find(section, key); current && *current == value) return false;
   Section& target = writableSection(section);
   const FoldedName folded(key);
-  if (const Line* line = target.findLine(folded.view())) {
-    const_cast<Line*>(line)->value = std::string(value);
+  if (const size_t line = findLine(target, folded.view()); line != kNoLine) {
+    putValue(target, target.lines[line], value);
+    packIfWasteful(target);
     return true;
   }
   Line entry;
-  entry.isEntry = true;
-  entry.key = std::string(key);
-  entry.foldedKey = std::string(folded.view());
-  entry.value = std::string(value);
+  entry.kind = Line::Kind::kEntry;
+  entry.asciiKey = IsAscii(key);
+  putKey(target, entry, key);
+  putValue(target, entry, value);
   // New keys go after the section's last key, so comments and blank lines that close the
   // section stay where they were. Only lines that are no keys move, so the index holds.
   const size_t position = target.lastEntry == kNoLine ? target.lines.size() : target.lastEntry + 1;
-  target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(position),
-                      std::move(entry));
+  target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(position), entry);
   target.lastEntry = position;
-  if (target.keys) target.keys->emplace(target.lines[position].foldedKey, position);
-  target.indexIfLong();
+  if (target.keys) target.keys->emplace(std::string(folded.view()), position);
+  indexIfLong(target);
   return true;
 }
 
@@ -287,25 +401,27 @@ bool IniDocument::remove(std::string_view section, std::string_view key) {
   bool lastRemoved = false;
   const auto erase = [&](size_t i) {
     Line& line = target.lines[i];
-    line.isEntry = false;
-    line.erased = true;
-    line.value.clear();
+    forgetOwnTexts(target, line);
+    line = Line{};
+    line.kind = Line::Kind::kErased;
     lastRemoved = lastRemoved || i == target.lastEntry;
   };
   if (target.keys) {
     // An indexed section holds each key once.
-    erase(target.keys->find(folded.view())->second);
+    const auto found = target.keys->find(folded.view());
+    erase(found->second);
+    target.keys->erase(found);
   } else {
     for (size_t i = 0; i < target.lines.size(); ++i) {
-      if (target.lines[i].isEntry && target.lines[i].foldedKey == folded.view()) erase(i);
+      if (keyMatches(target, target.lines[i], folded.view())) erase(i);
     }
   }
-  if (target.keys) target.keys->erase(std::string(folded.view()));
   if (lastRemoved) {
-    while (target.lastEntry != kNoLine && !target.lines[target.lastEntry].isEntry) {
+    while (target.lastEntry != kNoLine && !target.lines[target.lastEntry].isEntry()) {
       target.lastEntry = target.lastEntry == 0 ? kNoLine : target.lastEntry - 1;
     }
   }
+  packIfWasteful(target);
   return true;
 }
 

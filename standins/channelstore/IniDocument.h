@@ -3,7 +3,9 @@
 // a value dropped), and values are written so that those functions give back their exact bytes.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,26 +15,37 @@ namespace rlu::channel {
 
 class IniDocument {
  public:
+  // `text` is kept, shared with whoever else holds it: the parse points into it.
+  static IniDocument Parse(std::shared_ptr<const std::string> text);
   static IniDocument Parse(std::string_view text);
   std::string Serialize() const;
 
-  // The value of the first `key` in the first `section`, or null when either is missing.
-  const std::string* find(std::string_view section, std::string_view key) const;
+  // The value of the first `key` in the first `section`, or nothing when either is missing. The
+  // view is good until the document changes.
+  std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
   // Both answer whether the document changed.
   bool set(std::string_view section, std::string_view key, std::string_view value);
   bool remove(std::string_view section, std::string_view key);
 
  private:
   // A key and its value, or any other line (comment, blank, stray text), kept as it was so a
-  // rewrite loses nothing a person put into the file.
+  // rewrite loses nothing a person put into the file. Its texts are ranges of the parsed text,
+  // or, once made or changed here, of its section's own text: a line costs a few numbers, not
+  // strings of its own, which is what lets a file of many channels be held small and parsed
+  // without an allocation per line.
   struct Line {
-    bool isEntry = false;
-    // A removed key: kept in place until the next rewrite, so no later position moves.
-    bool erased = false;
-    std::string key;
-    std::string foldedKey;
-    std::string value;
-    std::string raw;
+    std::uint32_t keyAt = 0;
+    std::uint32_t keyLength = 0;
+    // For a line that is no key: the whole line.
+    std::uint32_t valueAt = 0;
+    std::uint32_t valueLength = 0;
+    enum class Kind : std::uint8_t { kText, kEntry, kErased } kind = Kind::kText;
+    bool keyOwn = false;
+    bool valueOwn = false;
+    // A key of ASCII letters folds without the code page, so it is compared as it stands.
+    bool asciiKey = true;
+
+    bool isEntry() const noexcept { return kind == Kind::kEntry; }
   };
   // Looks up folded names without making a string of each.
   struct NameHash {
@@ -47,26 +60,42 @@ class IniDocument {
   struct Section {
     std::string name;
     bool hasHeader = true;
-    std::vector<Line> lines;
-    // The last key's line, kNoLine for none: new keys go after it.
-    size_t lastEntry = kNoLine;
     // A key written twice in the file: its lookups and removals walk the lines.
     bool duplicateKeys = false;
+    std::vector<Line> lines;
+    // The texts of lines made or changed since the parse, and how much of it lines still use:
+    // it is packed again once most of it is left over.
+    std::string own;
+    size_t ownInUse = 0;
+    // The last key's line, kNoLine for none: new keys go after it.
+    size_t lastEntry = kNoLine;
     // Folded key -> line, for sections too long to walk on every lookup (the channel list).
     std::unique_ptr<Index> keys;
 
     Section() = default;
     Section(const Section& other);
-    const Line* findLine(std::string_view foldedKey) const;
-    void indexIfLong();
-    void rebuildIndex();
   };
+
+  std::string_view keyOf(const Section& section, const Line& line) const noexcept;
+  std::string_view valueOf(const Section& section, const Line& line) const noexcept;
+  bool keyMatches(const Section& section, const Line& line, std::string_view foldedKey) const;
+  // The line of the first `foldedKey` in `section`, or kNoLine.
+  size_t findLine(const Section& section, std::string_view foldedKey) const;
+  void indexIfLong(Section& section) const;
+  void rebuildIndex(Section& section) const;
+  // Points `line`'s value (or key) at `text`, in the section's own text.
+  static void putValue(Section& section, Line& line, std::string_view text);
+  static void putKey(Section& section, Line& line, std::string_view text);
+  static void forgetOwnTexts(Section& section, const Line& line) noexcept;
+  void packIfWasteful(Section& section) const;
 
   const Section* findSection(std::string_view name) const;
   // The section to change, made if missing; a section shared with copies is copied first, one
   // held by this document alone is changed where it is.
   Section& writableSection(std::string_view name);
 
+  // The text the document was parsed from; every copy shares it with the original.
+  std::shared_ptr<const std::string> source_;
   // Copies of a document share their sections until one of them changes a section, so the copy
   // a writer makes of a file of a thousand channels costs little. Only a document itself hands
   // out new references to its sections, so a count of one means no copy shares it.

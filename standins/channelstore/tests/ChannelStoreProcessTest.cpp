@@ -184,12 +184,12 @@ TEST_F(ChannelStoreProcesses, EightWritersThroughEverySpellingLoseNothing) {
   int lost = 0;
   for (int w = 0; w < kWriters; ++w) {
     for (int i = 0; i < kKeys; ++i) {
-      const std::string* value = document.find("Shared", WriterKey(w, i));
+      const std::optional<std::string_view> value = document.find("Shared", WriterKey(w, i));
       if (!value || *value != WriterKey(w, i)) ++lost;
     }
   }
   EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " acknowledged writes";
-  ASSERT_NE(document.find("Shared", "Before"), nullptr);
+  ASSERT_TRUE(document.find("Shared", "Before"));
 }
 
 TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
@@ -207,7 +207,7 @@ TEST_F(ChannelStoreProcesses, WritersRacingToCreateTheFileMeetOneLock) {
     const IniDocument document = IniDocument::Parse(test::ReadFileText(file));
     for (int w = 0; w < kWriters; ++w) {
       for (int i = 0; i < kKeys; ++i) {
-        EXPECT_NE(document.find("Shared", WriterKey(w, i)), nullptr)
+        EXPECT_TRUE(document.find("Shared", WriterKey(w, i)))
             << "round " << round << ": " << WriterKey(w, i);
       }
     }
@@ -234,8 +234,8 @@ TEST_F(ChannelStoreProcesses, WriterKilledAtRandomLeavesEveryReturnedWrite) {
 
     const IniDocument document = IniDocument::Parse(test::ReadFileText(file_));
     for (long long i = 1; i <= returned; ++i) {
-      const std::string* value = document.find("Loop", LoopKey(i));
-      ASSERT_NE(value, nullptr) << "round " << round << ": write " << i << " of " << returned;
+      const std::optional<std::string_view> value = document.find("Loop", LoopKey(i));
+      ASSERT_TRUE(value) << "round " << round << ": write " << i << " of " << returned;
       EXPECT_EQ(*value, LoopValue(round, i)) << "round " << round;
     }
     // The dead writer may have held the lock: the next writer takes it over.
@@ -277,8 +277,8 @@ TEST_F(ChannelStoreProcesses, ProfileFunctionWritersKilledAtRandomLeaveEveryRetu
       const std::string section = "Profile" + std::to_string(w);
       const long long returned = counts[w]->get();
       for (long long i = 1; i <= returned; ++i) {
-        const std::string* value = document.find(section, LoopKey(i));
-        ASSERT_NE(value, nullptr) << "round " << round << ", writer " << w << ": write " << i
+        const std::optional<std::string_view> value = document.find(section, LoopKey(i));
+        ASSERT_TRUE(value) << "round " << round << ", writer " << w << ": write " << i
                                   << " of " << returned;
         EXPECT_EQ(*value, LoopValue(round, i));
       }

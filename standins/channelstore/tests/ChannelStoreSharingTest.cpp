@@ -106,7 +106,7 @@ TEST_F(ChannelStoreSharing, NamesHeldByAnotherUserKeepNoWriterOut) {
     }
   }
   EXPECT_EQ(lost, 0) << "of " << kWriters * kKeys << " acknowledged writes";
-  EXPECT_NE(document.find("Shared", "Before"), nullptr);
+  EXPECT_TRUE(document.find("Shared", "Before"));
 }
 
 TEST_F(ChannelStoreSharing, LeftoversNobodyCanWriteAreInNoOnesWay) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "IniDocument.h"
 
 namespace rlu::channel {
@@ -25,8 +29,8 @@ TEST(ChannelIniDocument, ValuesSurviveWritingAndReadingBack) {
   }
   const IniDocument reread = IniDocument::Parse(document.Serialize());
   for (size_t i = 0; i < std::size(values); ++i) {
-    const std::string* value = reread.find("Weather", "Key" + std::to_string(i));
-    ASSERT_NE(value, nullptr) << i;
+    const std::optional<std::string_view> value = reread.find("Weather", "Key" + std::to_string(i));
+    ASSERT_TRUE(value) << i;
     EXPECT_EQ(*value, values[i]) << i;
   }
 }
@@ -61,12 +65,12 @@ TEST(ChannelIniDocument, ReadsFilesTheWayProfileFunctionsDo) {
       {"", "orphan", nullptr},
   };
   for (const Case& c : cases) {
-    const std::string* value = document.find(c.section, c.key);
+    const std::optional<std::string_view> value = document.find(c.section, c.key);
     if (c.expected) {
-      ASSERT_NE(value, nullptr) << c.section << "/" << c.key;
+      ASSERT_TRUE(value) << c.section << "/" << c.key;
       EXPECT_EQ(*value, c.expected) << c.section << "/" << c.key;
     } else {
-      EXPECT_EQ(value, nullptr) << c.section << "/" << c.key;
+      EXPECT_FALSE(value) << c.section << "/" << c.key;
     }
   }
 }
@@ -99,7 +103,7 @@ TEST(ChannelIniDocument, RewriteKeepsCommentsAndChangesOnlyWhatWasSet) {
 
 TEST(ChannelIniDocument, ByteOrderMarkOfAnEditorIsSkippedAndKept) {
   IniDocument document = IniDocument::Parse("\xEF\xBB\xBF[Weather]\r\nStatus=1\r\n");
-  ASSERT_NE(document.find("Weather", "Status"), nullptr);
+  ASSERT_TRUE(document.find("Weather", "Status"));
   document.set("Weather", "Status", "0");
   EXPECT_EQ(document.Serialize(), "\xEF\xBB\xBF[Weather]\r\nStatus=0\r\n");
 }
@@ -107,8 +111,8 @@ TEST(ChannelIniDocument, ByteOrderMarkOfAnEditorIsSkippedAndKept) {
 TEST(ChannelIniDocument, RemoveDeletesEveryCopyOfTheKey) {
   IniDocument document = IniDocument::Parse("[A]\nK=1\nk=2\nOther=3\n");
   EXPECT_TRUE(document.remove("a", "K"));
-  EXPECT_EQ(document.find("A", "K"), nullptr);
-  ASSERT_NE(document.find("A", "Other"), nullptr);
+  EXPECT_FALSE(document.find("A", "K"));
+  ASSERT_TRUE(document.find("A", "Other"));
   EXPECT_FALSE(document.remove("A", "K"));
   EXPECT_FALSE(document.remove("Missing", "K"));
 }
@@ -144,12 +148,12 @@ TEST(ChannelIniDocument, ALongSectionChangedInACopyStaysRightInBothCopies) {
   const IniDocument reread = IniDocument::Parse(copy.Serialize());
   for (const Case& c : cases) {
     for (const IniDocument* document : {static_cast<const IniDocument*>(&copy), &reread}) {
-      const std::string* value = document->find("ChannelList", c.key);
-      EXPECT_EQ(value ? *value : std::string("<missing>"), c.inCopy ? c.inCopy : "<missing>")
+      const std::optional<std::string_view> value = document->find("ChannelList", c.key);
+      EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"), c.inCopy ? c.inCopy : "<missing>")
           << c.key;
     }
-    const std::string* value = original.find("ChannelList", c.key);
-    EXPECT_EQ(value ? *value : std::string("<missing>"), c.inOriginal ? c.inOriginal : "<missing>")
+    const std::optional<std::string_view> value = original.find("ChannelList", c.key);
+    EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"), c.inOriginal ? c.inOriginal : "<missing>")
         << c.key;
   }
   EXPECT_EQ(original.Serialize(), text) << "the copy's changes reached the original";
@@ -157,6 +161,60 @@ TEST(ChannelIniDocument, ALongSectionChangedInACopyStaysRightInBothCopies) {
   EXPECT_NE(rewritten.find("Chan199=last\r\nChan201=after the removed last\r\n; closes the list"),
             std::string::npos)
       << rewritten;
+}
+
+// Values are kept as ranges of the parsed text or of their section's own text, which is packed
+// once most of it is left over: a long series of sets and removes of every length, in a short
+// section and in an indexed one, must read back as a plain map of the same changes says, in the
+// document, in a copy taken halfway (which the later changes must not reach) and in a reparse.
+TEST(ChannelIniDocument, ManyChangesReadBackLikeAMapOfThem) {
+  for (const int keys : {6, 80}) {
+    std::string text = "[Other]\r\nKeep=1\r\n[Busy]\r\n";
+    std::map<std::string, std::string> expected;
+    for (int k = 0; k < keys; ++k) {
+      text += "Key" + std::to_string(k) + "=parsed" + std::to_string(k) + "\r\n";
+      expected["Key" + std::to_string(k)] = "parsed" + std::to_string(k);
+    }
+    // Whether `in` holds what `want` says, every key of the section, and the other section too.
+    const auto holds = [&](const IniDocument& in, const std::map<std::string, std::string>& want) {
+      for (int k = 0; k < keys + 4; ++k) {
+        const std::string key = "Key" + std::to_string(k);
+        const auto found = in.find("Busy", key);
+        const auto wanted = want.find(key);
+        if (found.has_value() != (wanted != want.end())) return false;
+        if (found && *found != wanted->second) return false;
+      }
+      return in.find("other", "KEEP").value_or("<missing>") == "1";
+    };
+    IniDocument document = IniDocument::Parse(text);
+    std::map<std::string, std::string> atHalf;
+    std::optional<IniDocument> half;
+    unsigned seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int step = 0; step < 4000; ++step) {
+      const std::string key = "Key" + std::to_string(next() % (keys + 4));
+      if (next() % 5 == 0) {
+        ASSERT_EQ(document.remove("Busy", key), expected.erase(key) == 1) << step;
+      } else {
+        // Each value starts with a letter found nowhere else in it, so a value that spills over
+        // into the next one shows.
+        std::string value = "v";
+        for (size_t length = next() % 300; value.size() < length;) {
+          value += std::to_string(step) + ",";
+        }
+        value.resize(next() % (value.size() + 1));
+        document.set("Busy", key, value);
+        expected[key] = value;
+      }
+      ASSERT_TRUE(holds(document, expected)) << keys << " keys, step " << step;
+      if (step == 2000) {
+        half = document;
+        atHalf = expected;
+      }
+    }
+    EXPECT_TRUE(holds(IniDocument::Parse(document.Serialize()), expected)) << keys << " keys";
+    EXPECT_TRUE(holds(*half, atHalf)) << keys << " keys: the copy taken halfway";
+  }
 }
 
 }  // namespace
