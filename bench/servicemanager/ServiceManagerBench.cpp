@@ -5,6 +5,7 @@
 // once (processes of this program); the memory a held manager costs per channel and what stays
 // after its release; and the handles and memory of many create/Initialize/release cycles.
 // RLU_BENCH_SERIES names a CSV file that receives the per-channel cost of each start kind.
+// `--repeat fresh|second|steady CHANNELS ROUNDS` runs one kind of start over and over, for a profiler.
 #include <objbase.h>
 #include <psapi.h>
 #include <windows.h>
@@ -692,6 +693,31 @@ bool RunCycles() {
   return true;
 }
 
+// `--repeat KIND CHANNELS ROUNDS`: one kind of start (fresh, second or steady) over and over on
+// an installation of its own, each printed with its wall time, for a profiler to watch.
+int RunRepeated(const std::string& kind, int channels, int rounds) {
+  if ((kind != "fresh" && kind != "second" && kind != "steady") || channels <= 0) return 2;
+  const Installation product(channels);
+  if (!product.ok()) return 2;
+  const rlu::ServiceManagerDependencies production = rlu::ProductionServiceManagerDependencies();
+  const std::string file = product.ChannelFile();
+  ::DeleteFileA(file.c_str());
+  Start(production, product);
+  const std::string afterFreshInstall = ReadWhole(file);
+  Start(production, product);
+  for (int round = 0; round < rounds; ++round) {
+    if (kind == "fresh") ::DeleteFileA(file.c_str());
+    if (kind == "second") WriteWhole(file, afterFreshInstall);
+    const auto begun = std::chrono::steady_clock::now();
+    const HRESULT started = Start(production, product);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+    std::printf("%s start, %d channels: %.1f ms, %08lx\n", kind.c_str(), channels, ms,
+                static_cast<unsigned long>(started));
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The sizes to run: RLU_BENCH_SIZES ("100,1000,10000") or 100 and 1,000.
@@ -719,6 +745,8 @@ int main(int argc, char** argv) {
     childResult = RunClient(argv[2], argv[3], argv[4]);
   } else if (argc == 6 && std::strcmp(argv[1], "--memory") == 0) {
     childResult = RunMemory(argv[2], argv[3], argv[4], argv[5]);
+  } else if (argc == 5 && std::strcmp(argv[1], "--repeat") == 0) {
+    childResult = RunRepeated(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   }
   if (childResult >= 0) return childResult;
   rlu::bench::ParseArguments(argc, argv);

@@ -61,14 +61,22 @@ int ReadKey(const char* file, std::string_view section, std::string_view key,
   return missingResult == kChannelOk ? copied : missingResult;
 }
 
-int WriteKey(const char* file, const std::string& section, const std::string& key,
+int WriteKey(const char* file, std::string_view section, std::string_view key,
              const char* value) {
-  return WithChannelFile(file, [&](ChannelFile& channelFile) {
+  // One reference captured, so the change fits in the function object without an allocation.
+  const struct {
+    std::string_view section;
+    std::string_view key;
+    const char* value;
+  } write{section, key, value};
+  return WithChannelFile(file, [&write](ChannelFile& channelFile) {
     if (g_useProfileFunctions.load()) {
-      return channelFile.updateWithProfileFunctions(section, key, value);
+      return channelFile.updateWithProfileFunctions(std::string(write.section),
+                                                    std::string(write.key), write.value);
     }
-    return channelFile.update([&](IniDocument& document) {
-      return value ? document.set(section, key, value) : document.remove(section, key);
+    return channelFile.update([&write](IniDocument& document) {
+      return write.value ? document.set(write.section, write.key, write.value)
+                         : document.remove(write.section, write.key);
     });
   });
 }

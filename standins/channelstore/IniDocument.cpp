@@ -14,6 +14,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // lookup or an append costs the same at any size without every channel's section paying for a
 // map of its twenty keys.
 constexpr size_t kIndexedSectionLines = 32;
+// What a section made by a write starts with: a new channel's section holds a dozen keys.
+constexpr size_t kNewSectionLines = 16;
+constexpr size_t kNewSectionText = 256;
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsProfileSpace(text.front())) text.remove_prefix(1);
@@ -342,20 +345,28 @@ void IniDocument::packIfWasteful(Section& section) const {
   section.ownInUse = section.own.size();
 }
 
-IniDocument::Section& IniDocument::writableSection(std::string_view name) {
-  const FoldedName folded(name);
-  const auto found = index_->find(folded.view());
-  if (found == index_->end()) {
+size_t IniDocument::sectionPosition(std::string_view foldedName) const {
+  const auto found = index_->find(foldedName);
+  return found == index_->end() ? kNoLine : found->second;
+}
+
+IniDocument::Section& IniDocument::writableSection(std::string_view name,
+                                                   std::string_view foldedName, size_t position) {
+  if (position == kNoLine) {
     auto section = std::make_shared<Section>();
     section->name = std::string(name);
+    // Room for the keys of a channel's section, so that a new one does not grow its buffers
+    // key by key.
+    section->lines.reserve(kNewSectionLines);
+    section->own.reserve(kNewSectionText);
     Section& made = *section;
     // Only this document can make a new reference to its index, so a count of one is exact.
     if (index_.use_count() > 1) index_ = std::make_shared<Index>(*index_);
-    index_->emplace(std::string(folded.view()), sections_.size());
+    index_->emplace(std::string(foldedName), sections_.size());
     sections_.push_back(std::move(section));
     return made;
   }
-  std::shared_ptr<Section>& held = sections_[found->second];
+  std::shared_ptr<Section>& held = sections_[position];
   if (held.use_count() > 1) held = std::make_shared<Section>(*held);
   return *held;
 }
@@ -371,10 +382,17 @@ std::optional<std::string_view> IniDocument::find(std::string_view section,
 }
 
 bool IniDocument::set(std::string_view section, std::string_view key, std::string_view value) {
-  if (const auto current = find(section, key); current && *current == value) return false;
-  Section& target = writableSection(section);
+  const FoldedName foldedSection(section);
   const FoldedName folded(key);
-  if (const size_t line = findLine(target, folded.view()); line != kNoLine) {
+  const size_t position = sectionPosition(foldedSection.view());
+  // A copy of a shared section has its lines where the original has them.
+  const size_t line =
+      position == kNoLine ? kNoLine : findLine(*sections_[position], folded.view());
+  if (line != kNoLine && valueOf(*sections_[position], sections_[position]->lines[line]) == value) {
+    return false;
+  }
+  Section& target = writableSection(section, foldedSection.view(), position);
+  if (line != kNoLine) {
     putValue(target, target.lines[line], value);
     packIfWasteful(target);
     return true;
@@ -386,18 +404,22 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
   putValue(target, entry, value);
   // New keys go after the section's last key, so comments and blank lines that close the
   // section stay where they were. Only lines that are no keys move, so the index holds.
-  const size_t position = target.lastEntry == kNoLine ? target.lines.size() : target.lastEntry + 1;
-  target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(position), entry);
-  target.lastEntry = position;
-  if (target.keys) target.keys->emplace(std::string(folded.view()), position);
+  const size_t at = target.lastEntry == kNoLine ? target.lines.size() : target.lastEntry + 1;
+  target.lines.insert(target.lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+  target.lastEntry = at;
+  if (target.keys) target.keys->emplace(std::string(folded.view()), at);
   indexIfLong(target);
   return true;
 }
 
 bool IniDocument::remove(std::string_view section, std::string_view key) {
-  if (!find(section, key)) return false;
-  Section& target = writableSection(section);
+  const FoldedName foldedSection(section);
   const FoldedName folded(key);
+  const size_t position = sectionPosition(foldedSection.view());
+  if (position == kNoLine || findLine(*sections_[position], folded.view()) == kNoLine) {
+    return false;
+  }
+  Section& target = writableSection(section, foldedSection.view(), position);
   bool lastRemoved = false;
   const auto erase = [&](size_t i) {
     Line& line = target.lines[i];

@@ -90,9 +90,11 @@ class IniDocument {
   void packIfWasteful(Section& section) const;
 
   const Section* findSection(std::string_view name) const;
-  // The section to change, made if missing; a section shared with copies is copied first, one
-  // held by this document alone is changed where it is.
-  Section& writableSection(std::string_view name);
+  // The position of the section of that folded name, or kNoLine.
+  size_t sectionPosition(std::string_view foldedName) const;
+  // The section at `position` to change, or a new one named `name` for kNoLine; a section shared
+  // with copies is copied first, one held by this document alone is changed where it is.
+  Section& writableSection(std::string_view name, std::string_view foldedName, size_t position);
 
   // The text the document was parsed from; every copy shares it with the original.
   std::shared_ptr<const std::string> source_;
