@@ -5,7 +5,8 @@
 // once (processes of this program); the memory a held manager costs per channel and what stays
 // after its release; and the handles and memory of many create/Initialize/release cycles.
 // RLU_BENCH_SERIES names a CSV file that receives the per-channel cost of each start kind.
-// `--repeat fresh|second|steady CHANNELS ROUNDS` runs one kind of start over and over, for a profiler.
+// `--repeat fresh|second|steady CHANNELS ROUNDS` runs one kind of start over and over, for a
+// profiler.
 #include <objbase.h>
 #include <psapi.h>
 #include <windows.h>
