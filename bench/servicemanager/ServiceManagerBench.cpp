@@ -175,8 +175,9 @@ HRESULT Start(const rlu::ServiceManagerDependencies& dependencies, const Install
   return StartFlavor(dependencies, product.flavor());
 }
 
-// Large installations take seconds a start: fewer rounds there.
-int Rounds(int channels) { return channels >= 10000 ? 2 : channels >= 3000 ? 3 : 5; }
+// Large installations take seconds a start: fewer rounds there. Small ones take tens of
+// milliseconds, where a moment's load on the machine shows: more rounds, of which the best counts.
+int Rounds(int channels) { return channels >= 10000 ? 2 : channels >= 3000 ? 3 : 15; }
 
 void AppendSeries(const char* kind, int channels, double usPerChannel, double floorPerChannel) {
   const char* path = std::getenv("RLU_BENCH_SERIES");

@@ -307,8 +307,11 @@ int ChannelFile::acquire(Transaction* transaction, ULONGLONG waitMs) {
   // A writer that waited for the lock mostly finds the file changed by the writer before it, and
   // would parse it under the lock while every other waiter waits on. It lets go and reads it
   // without the lock instead, so that waiting writers read at the same time, and takes the lock
-  // again; a file changed yet again by then is read under the lock.
+  // again; a file changed yet again by then is read under the lock. Without the shared count
+  // (a lock file this user can only read) no copy is ever known current: read under the lock.
   for (int refresh = 0; locked == kChannelOk && refresh < kRefreshesOutsideTheLock; ++refresh) {
+    const ChannelLockFile* shared = openLockFile_.load();
+    if (!shared || !shared->countAvailable()) break;
     if (currentCopy(cached(), false) || !Exists(path_.extended())) break;
     release(transaction);
     std::shared_ptr<const ChannelSnapshot> fresh;

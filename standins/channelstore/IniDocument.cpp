@@ -87,12 +87,6 @@ std::string EncodeValue(std::string_view value) {
   return quoted;
 }
 
-std::string DecodeValue(std::string_view stored) {
-  std::string_view value = Trim(stored);
-  if (HasQuotePair(value)) value = value.substr(1, value.size() - 2);
-  return std::string(value);
-}
-
 namespace {
 
 bool IsAscii(std::string_view text) {

@@ -128,9 +128,8 @@ class FoldedName {
   std::string long_;
   std::string_view view_;
 };
-// A value as the file holds it, and back.
+// A value as the file holds it.
 std::string EncodeValue(std::string_view value);
-std::string DecodeValue(std::string_view stored);
 // The white space Windows drops around names and values.
 bool IsProfileSpace(char c);
 
