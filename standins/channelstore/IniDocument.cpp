@@ -299,21 +299,20 @@ void IniDocument::putValue(Section& section, Line& line, std::string_view text) 
     return;
   }
   if (line.valueOwn) section.ownInUse -= line.valueLength;
-  const size_t at = section.own.size();
-  section.own.append(text);
-  section.ownInUse += text.size();
-  line.valueAt = static_cast<std::uint32_t>(at);
-  line.valueLength = Length(text);
-  line.valueOwn = true;
+  appendOwn(section, text, &line.valueAt, &line.valueLength, &line.valueOwn);
 }
 
 void IniDocument::putKey(Section& section, Line& line, std::string_view text) {
-  const size_t at = section.own.size();
+  appendOwn(section, text, &line.keyAt, &line.keyLength, &line.keyOwn);
+}
+
+void IniDocument::appendOwn(Section& section, std::string_view text, std::uint32_t* at,
+                            std::uint32_t* length, bool* own) {
+  *at = static_cast<std::uint32_t>(section.own.size());
   section.own.append(text);
   section.ownInUse += text.size();
-  line.keyAt = static_cast<std::uint32_t>(at);
-  line.keyLength = Length(text);
-  line.keyOwn = true;
+  *length = Length(text);
+  *own = true;
 }
 
 void IniDocument::forgetOwnTexts(Section& section, const Line& line) noexcept {

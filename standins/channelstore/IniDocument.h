@@ -86,6 +86,9 @@ class IniDocument {
   // Points `line`'s value (or key) at `text`, in the section's own text.
   static void putValue(Section& section, Line& line, std::string_view text);
   static void putKey(Section& section, Line& line, std::string_view text);
+  // Appends `text` to the section's own text and points the range at it.
+  static void appendOwn(Section& section, std::string_view text, std::uint32_t* at,
+                        std::uint32_t* length, bool* own);
   static void forgetOwnTexts(Section& section, const Line& line) noexcept;
   void packIfWasteful(Section& section) const;
 
