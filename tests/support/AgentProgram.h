@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <objbase.h>
+#include <tlhelp32.h>
 
 #include <string>
 
@@ -33,12 +34,28 @@ inline bool LaunchAgent() {
   return process && ::WaitForInputIdle(process.get(), 60000) == 0 && FindAgentWindow() != nullptr;
 }
 
-// The running agent, found by its window.
+// The process of an agent program by its name, 0 for none.
+inline DWORD FindAgentProcessId() {
+  // A failed snapshot is INVALID_HANDLE_VALUE, as for files.
+  const rlu::UniqueFileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
+  PROCESSENTRY32W entry = {};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more;
+       more = ::Process32NextW(snapshot.get(), &entry)) {
+    if (_wcsicmp(entry.szExeFile, L"RLDAgent.exe") == 0) return entry.th32ProcessID;
+  }
+  return 0;
+}
+
+// The running agent, found by its window, or by its name once it has closed its window and is
+// still on its way out (its status block and classes may be there a moment longer).
 class AgentProcess {
  public:
   AgentProcess() : window_(FindAgentWindow()) {
     DWORD id = 0;
-    if (window_ && ::GetWindowThreadProcessId(window_, &id)) {
+    if (!window_ || !::GetWindowThreadProcessId(window_, &id)) id = FindAgentProcessId();
+    if (id) {
       process_.reset(
           ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
     }
@@ -63,7 +80,7 @@ class AgentProcess {
   // kill(): under Wine the classes of a server killed from outside stay registered, and every
   // later activation fails, until the wineserver restarts.
   bool close(DWORD timeoutMs) const {
-    if (process_) ::PostMessageA(window_, WM_CLOSE, 0, 0);
+    if (process_ && window_) ::PostMessageA(window_, WM_CLOSE, 0, 0);
     return waitForExitPumping(timeoutMs);
   }
   void kill() {
