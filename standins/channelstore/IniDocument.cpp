@@ -234,8 +234,8 @@ bool IniDocument::keyMatches(const Section& section, const Line& line,
 
 const IniDocument::Section* IniDocument::findSection(std::string_view name) const {
   const FoldedName folded(name);
-  const auto found = index_->find(folded.view());
-  return found == index_->end() ? nullptr : sections_[found->second].get();
+  const size_t position = sectionPosition(folded.view());
+  return position == kNoLine ? nullptr : sections_[position].get();
 }
 
 IniDocument::Section::Section(const Section& other)

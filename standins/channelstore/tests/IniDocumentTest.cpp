@@ -45,6 +45,8 @@ TEST(ChannelIniDocument, ReadsFilesTheWayProfileFunctionsDo) {
       "; comment=not a key\n"
       "NoEquals\n"
       "Status=second\n"
+      // Letters outside ASCII fold by the code page (1252 here), as Windows folds them.
+      "Caf\xe9=accented\n"
       "[weather]\n"
       "Other=1\n"
       "  [Spaced]  trailing\n"
@@ -58,6 +60,8 @@ TEST(ChannelIniDocument, ReadsFilesTheWayProfileFunctionsDo) {
       {"WEATHER", "status", "1"},
       {"Weather", "Quoted", "  padded  "},
       {"Weather", "Single", "x"},
+      {"Weather", "CAF\xc9", "accented"},
+      {"Weather", "Cafe", nullptr},
       {"Weather", "; comment", nullptr},
       {"Weather", "NoEquals", nullptr},
       {"Weather", "Other", nullptr},
