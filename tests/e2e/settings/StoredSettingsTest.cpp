@@ -61,6 +61,21 @@ class StoredSettingsTest : public testing::Test {
                                product_.ChannelFile().c_str());
     return text;
   }
+  // A channel's four flags as the service shows them and as the file keeps them, in one text
+  // each, so that a mismatch shows all four.
+  static std::string ShownFlags(IService* service) {
+    return "active " + std::to_string(Flag(service, &IService::get_Active)) + ", hidden " +
+           std::to_string(Flag(service, &IService::get_Hidden)) + ", background " +
+           std::to_string(Flag(service, &IService::get_BackgroundDownloadEnabled)) +
+           ", foreground " +
+           std::to_string(Flag(service, &IService::get_ForegroundDownloadEnabled));
+  }
+  std::string StoredFlags(const char* channel) {
+    return "active " + Profile(channel, "ActiveEnabled") + ", hidden " +
+           Profile(channel, "HiddenEnabled") + ", background " +
+           Profile(channel, "BackgroundEnabled") + ", foreground " +
+           Profile(channel, "ForegroundEnabled");
+  }
   // The values of the channel list naming `channel`.
   int ListEntries(const std::string& channel) {
     int entries = 0;
@@ -115,18 +130,12 @@ TEST_F(StoredSettingsTest, AChannelTheStoreCouldNotCreateIsMadeWholeOnceTheGuide
     EXPECT_EQ(ListEntries("Broken"), 1);
     const ComPtr<IService> broken = Service(manager.get(), L"Broken");
     ASSERT_TRUE(broken);
-    EXPECT_EQ(Flag(broken.get(), &IService::get_Active), TRUE);
-    EXPECT_EQ(Flag(broken.get(), &IService::get_Hidden), FALSE);
-    EXPECT_EQ(Flag(broken.get(), &IService::get_BackgroundDownloadEnabled), FALSE);
-    EXPECT_EQ(Flag(broken.get(), &IService::get_ForegroundDownloadEnabled), FALSE);
+    EXPECT_EQ(ShownFlags(broken.get()), "active 1, hidden 0, background 0, foreground 0");
     ASSERT_EQ(broken->put_Active(FALSE), S_OK);
     const Bstr name(L"Broken");
     EXPECT_EQ(manager->CommitService(name.get()), S_OK);
   }
-  EXPECT_EQ(Profile("Broken", "ActiveEnabled"), "0");
-  EXPECT_EQ(Profile("Broken", "HiddenEnabled"), "0");
-  EXPECT_EQ(Profile("Broken", "BackgroundEnabled"), "0");
-  EXPECT_EQ(Profile("Broken", "ForegroundEnabled"), "0");
+  EXPECT_EQ(StoredFlags("Broken"), "active 0, hidden 0, background 0, foreground 0");
   EXPECT_EQ(Profile("Broken", "SourceURL"), "(none)") << "made as a new channel";
 }
 
@@ -143,17 +152,11 @@ TEST_F(StoredSettingsTest, AHalfMadeChannelOfAnOlderLoaderShowsAndKeepsTheGuides
   ASSERT_TRUE(manager);
   const ComPtr<IService> broken = Service(manager.get(), L"Broken");
   ASSERT_TRUE(broken);
-  EXPECT_EQ(Flag(broken.get(), &IService::get_Hidden), FALSE);
-  EXPECT_EQ(Flag(broken.get(), &IService::get_Active), TRUE);
-  EXPECT_EQ(Flag(broken.get(), &IService::get_BackgroundDownloadEnabled), TRUE);
-  EXPECT_EQ(Flag(broken.get(), &IService::get_ForegroundDownloadEnabled), FALSE);
+  EXPECT_EQ(ShownFlags(broken.get()), "active 1, hidden 0, background 1, foreground 0");
   ASSERT_EQ(broken->put_Active(FALSE), S_OK);
   const Bstr name(L"Broken");
   EXPECT_EQ(manager->CommitService(name.get()), S_OK);
-  EXPECT_EQ(Profile("Broken", "ActiveEnabled"), "0");
-  EXPECT_EQ(Profile("Broken", "HiddenEnabled"), "0");
-  EXPECT_EQ(Profile("Broken", "BackgroundEnabled"), "1");
-  EXPECT_EQ(Profile("Broken", "ForegroundEnabled"), "0");
+  EXPECT_EQ(StoredFlags("Broken"), "active 0, hidden 0, background 1, foreground 0");
   EXPECT_EQ(Profile("Broken", "SourceURL"), "http://bg/br") << "refreshed as a known channel";
 }
 

@@ -47,6 +47,14 @@ class UpdateTest : public AgentUpdateTest {
     *recorder = static_cast<ChannelEventsRecorder*>(made.get());
   }
 
+  // What the agent after the one that died plays: one report, then the end of the run.
+  static constexpr char kSecondAgentRun[] =
+      "[AgentUpdateNow]\n"
+      "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
+      "after 50 event 1 RLTax 100 \"Second agent\"\n"
+      "after 20 status mode=0 state=1 channel=\"\"\n"
+      "event 1 \"\" 15522 \"All updates complete\"\n";
+
   // A client whose first update's agent reports once and then dies, as a crash does.
   void RunAnAgentThatVanishes(ChannelEventsRecorder** sink) {
     ASSERT_NO_FATAL_FAILURE(
@@ -113,12 +121,7 @@ TEST_F(UpdateTest, AnAgentMadeAgainAfterTheFirstVanishedReachesTheClient) {
   ASSERT_NO_FATAL_FAILURE(RunAnAgentThatVanishes(&sink));
 
   // The next agent process plays its own scenario.
-  ASSERT_NO_FATAL_FAILURE(
-      UseScenario("[AgentUpdateNow]\n"
-                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
-                  "after 50 event 1 RLTax 100 \"Second agent\"\n"
-                  "after 20 status mode=0 state=1 channel=\"\"\n"
-                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_NO_FATAL_FAILURE(UseScenario(kSecondAgentRun));
   ASSERT_EQ(manager_->UpdateNow(Bstr(L"cmd=importrlcfileonly~RLTax").get()), S_OK);
   ASSERT_TRUE(WaitForCompletion()) << "the second agent's run reached no client";
   EXPECT_EQ(sink->calls,
@@ -134,12 +137,7 @@ TEST_F(UpdateTest, AClientWhoseAgentDiedReachesTheAgentAnotherClientStarted) {
 
   // Another client of the machine starts the next agent and runs an update through it: the
   // status block is published again and the agent's window is back.
-  ASSERT_NO_FATAL_FAILURE(
-      UseScenario("[AgentUpdateNow]\n"
-                  "status mode=1 state=3 version=$version flavor=$flavor channel=RLTax\n"
-                  "after 50 event 1 RLTax 100 \"Second agent\"\n"
-                  "after 20 status mode=0 state=1 channel=\"\"\n"
-                  "event 1 \"\" 15522 \"All updates complete\"\n"));
+  ASSERT_NO_FATAL_FAILURE(UseScenario(kSecondAgentRun));
   ComPtr<IServiceManager2> other;
   ASSERT_EQ(::CoCreateInstance(CLSID_CServiceManager, nullptr, CLSCTX_INPROC_SERVER,
                                IID_IServiceManager2, other.put_void()),
