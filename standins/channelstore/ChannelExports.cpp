@@ -61,8 +61,7 @@ int ReadKey(const char* file, std::string_view section, std::string_view key,
   return missingResult == kChannelOk ? copied : missingResult;
 }
 
-int WriteKey(const char* file, std::string_view section, std::string_view key,
-             const char* value) {
+int WriteKey(const char* file, std::string_view section, std::string_view key, const char* value) {
   // One reference captured, so the change fits in the function object without an allocation.
   const struct {
     std::string_view section;

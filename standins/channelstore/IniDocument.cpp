@@ -379,8 +379,7 @@ bool IniDocument::set(std::string_view section, std::string_view key, std::strin
   const FoldedName folded(key);
   const size_t position = sectionPosition(foldedSection.view());
   // A copy of a shared section has its lines where the original has them.
-  const size_t line =
-      position == kNoLine ? kNoLine : findLine(*sections_[position], folded.view());
+  const size_t line = position == kNoLine ? kNoLine : findLine(*sections_[position], folded.view());
   if (line != kNoLine && valueOf(*sections_[position], sections_[position]->lines[line]) == value) {
     return false;
   }

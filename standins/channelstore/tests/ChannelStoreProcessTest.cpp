@@ -278,8 +278,8 @@ TEST_F(ChannelStoreProcesses, ProfileFunctionWritersKilledAtRandomLeaveEveryRetu
       const long long returned = counts[w]->get();
       for (long long i = 1; i <= returned; ++i) {
         const std::optional<std::string_view> value = document.find(section, LoopKey(i));
-        ASSERT_TRUE(value) << "round " << round << ", writer " << w << ": write " << i
-                                  << " of " << returned;
+        ASSERT_TRUE(value) << "round " << round << ", writer " << w << ": write " << i << " of "
+                           << returned;
         EXPECT_EQ(*value, LoopValue(round, i));
       }
     }

@@ -153,11 +153,13 @@ TEST(ChannelIniDocument, ALongSectionChangedInACopyStaysRightInBothCopies) {
   for (const Case& c : cases) {
     for (const IniDocument* document : {static_cast<const IniDocument*>(&copy), &reread}) {
       const std::optional<std::string_view> value = document->find("ChannelList", c.key);
-      EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"), c.inCopy ? c.inCopy : "<missing>")
+      EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"),
+                c.inCopy ? c.inCopy : "<missing>")
           << c.key;
     }
     const std::optional<std::string_view> value = original.find("ChannelList", c.key);
-    EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"), c.inOriginal ? c.inOriginal : "<missing>")
+    EXPECT_EQ(value ? std::string(*value) : std::string("<missing>"),
+              c.inOriginal ? c.inOriginal : "<missing>")
         << c.key;
   }
   EXPECT_EQ(original.Serialize(), text) << "the copy's changes reached the original";
