@@ -163,7 +163,8 @@ rlu::ComPtr<IServiceManager2> Create(const rlu::ServiceManagerDependencies& depe
 }
 
 // One start of the application: create, Initialize, release.
-HRESULT StartFlavor(const rlu::ServiceManagerDependencies& dependencies, const std::string& flavor) {
+HRESULT StartFlavor(const rlu::ServiceManagerDependencies& dependencies,
+                    const std::string& flavor) {
   const rlu::ComPtr<IServiceManager2> manager = Create(dependencies);
   if (!manager) return E_FAIL;
   const rlu::Bstr flavorText = rlu::BstrFromAnsi(flavor);
@@ -405,8 +406,8 @@ Child StartChild(const std::string& arguments) {
   startup.hStdInput = nullptr;
   std::string line = "\"" + std::string(program) + "\" " + arguments;
   PROCESS_INFORMATION started = {};
-  if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &started)) {
+  if (::CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &started)) {
     ::CloseHandle(started.hThread);
     child.process.reset(started.hProcess);
   }
@@ -433,7 +434,8 @@ std::string ChildOutput(Child& child, DWORD deadlineMs) {
 
 // Child: one start of `flavor` when the parent says go; prints its time in us and its result.
 int RunClient(const std::string& flavor, const std::string& ready, const std::string& go) {
-  const rlu::UniqueHandle readySemaphore(::OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, ready.c_str()));
+  const rlu::UniqueHandle readySemaphore(
+      ::OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, ready.c_str()));
   const rlu::UniqueHandle goEvent(::OpenEventA(SYNCHRONIZE, FALSE, go.c_str()));
   if (!readySemaphore || !goEvent) return 2;
   const rlu::ServiceManagerDependencies production = rlu::ProductionServiceManagerDependencies();
@@ -464,8 +466,7 @@ ClientRun StartAtOnce(const Installation& product, int clients) {
   const rlu::UniqueHandle go(::CreateEventA(nullptr, TRUE, FALSE, goName.c_str()));
   std::vector<Child> children;
   for (int i = 0; i < clients; ++i) {
-    children.push_back(
-        StartChild("--client " + product.flavor() + " " + readyName + " " + goName));
+    children.push_back(StartChild("--client " + product.flavor() + " " + readyName + " " + goName));
   }
   int readyCount = 0;
   while (readyCount < clients && ::WaitForSingleObject(ready.get(), 60000) == WAIT_OBJECT_0) {
@@ -514,7 +515,8 @@ void RunConcurrentStarts(const Installation& product) {
   const double loneFresh = StartAtOnce(product, 1).slowest;
   // The second start's writes are the rest of what must queue behind the first.
   const double loneSecond = StartAtOnce(product, 1).slowest;
-  const std::vector<int> counts = rlu::bench::OnceOnly() ? std::vector<int>{2} : std::vector<int>{8, 32};
+  const std::vector<int> counts =
+      rlu::bench::OnceOnly() ? std::vector<int>{2} : std::vector<int>{8, 32};
   for (const int clients : counts) {
     complete();
     const ClientRun steady = StartAtOnce(product, clients);
@@ -566,9 +568,10 @@ double BytesInUse() {
   if (busy > 0) return busy;
   PROCESS_MEMORY_COUNTERS_EX counters = {};
   counters.cb = sizeof(counters);
-  ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                         sizeof(counters));
-  return static_cast<double>(counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage);
+  ::GetProcessMemoryInfo(::GetCurrentProcess(),
+                         reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof(counters));
+  return static_cast<double>(counters.PrivateUsage ? counters.PrivateUsage
+                                                   : counters.PagefileUsage);
 }
 
 // Child: what holding `flavor`'s manager (or only its guide's document) costs, after a warm-up
@@ -597,8 +600,8 @@ int RunMemory(const std::string& what, const std::string& flavor, const std::str
     production.channelStore.clean();
   } else {
     rlu::ComPtr<IXMLDOMDocument> doc;
-    if (::CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER,
-                           IID_IXMLDOMDocument, doc.put_void()) != S_OK) {
+    if (::CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument,
+                           doc.put_void()) != S_OK) {
       return 2;
     }
     doc->put_async(VARIANT_FALSE);
@@ -644,20 +647,21 @@ void RunMemoryFigures(const Installation& product, const Installation& warm) {
                 static_cast<double>(channelFile.nFileSizeHigh) * 4294967296.0
           : 0;
   const double perTextByte = fileBytes > 0 ? storeHeld / fileBytes : 0;
-  std::printf("the store's copy of the channel file, %d channels: %.0f B for %.0f B of text, "
-              "%.2f B per byte\n",
-              product.channels(), storeHeld, fileBytes, perTextByte);
+  std::printf(
+      "the store's copy of the channel file, %d channels: %.0f B for %.0f B of text, "
+      "%.2f B per byte\n",
+      product.channels(), storeHeld, fileBytes, perTextByte);
   char capWhat[64];
   std::snprintf(capWhat, sizeof(capWhat), "the store's cap, 1 MiB of text x %.2f", perTextByte);
   rlu::bench::ReportIn("B", Label("memory after the manager's release", product.channels()).c_str(),
                        managerLeft, capWhat, 1048576.0 * perTextByte, "<= 1");
   // Of what a held manager costs, the store's copy of the channel file, beside the document.
-  rlu::bench::ReportIn("B", Label("memory per channel, the store's copy", product.channels()).c_str(),
-                       storeHeld / n, "the guide's MSXML document", documentHeld / n, "");
   rlu::bench::ReportIn("B",
-                       Label("memory per channel, the store's copy after clean", product.channels())
-                           .c_str(),
-                       storeLeft / n, "the guide's MSXML document", documentHeld / n, "");
+                       Label("memory per channel, the store's copy", product.channels()).c_str(),
+                       storeHeld / n, "the guide's MSXML document", documentHeld / n, "");
+  rlu::bench::ReportIn(
+      "B", Label("memory per channel, the store's copy after clean", product.channels()).c_str(),
+      storeLeft / n, "the guide's MSXML document", documentHeld / n, "");
 }
 
 // Handles and memory of the process across many starts.
@@ -770,7 +774,9 @@ int main(int argc, char** argv) {
     // Per channel, the largest size against 1,000 channels (or the smallest run).
     const auto base = std::find_if(results.begin(), results.end(),
                                    [](const SizeResult& r) { return r.channels == 1000; });
-    const SizeResult* from = base != results.end() ? &*base : results.empty() ? nullptr : &results.front();
+    const SizeResult* from = base != results.end() ? &*base
+                             : results.empty()     ? nullptr
+                                                   : &results.front();
     if (from && results.back().channels > from->channels) {
       const SizeResult& to = results.back();
       // Every start loads the guide with MSXML, whose cost per channel grows with the guide
@@ -783,10 +789,10 @@ int main(int argc, char** argv) {
       char growth[32];
       std::snprintf(growth, sizeof(growth), " x %.2f", allowed);
       const auto perChannel = [&](const char* kind, double large, double small) {
-        const std::string what = std::string(kind) + " per channel, " +
-                                 std::to_string(to.channels) + " channels";
-        const std::string floorWhat = "the same, " + std::to_string(from->channels) +
-                                      " channels" + growth + " (the floor's growth)";
+        const std::string what =
+            std::string(kind) + " per channel, " + std::to_string(to.channels) + " channels";
+        const std::string floorWhat = "the same, " + std::to_string(from->channels) + " channels" +
+                                      growth + " (the floor's growth)";
         rlu::bench::Report(what.c_str(), large / to.channels, floorWhat.c_str(),
                            allowed * small / from->channels, "<= 1.3");
       };
