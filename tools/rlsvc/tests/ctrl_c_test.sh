@@ -78,14 +78,19 @@ $1
 SCENARIO
 }
 
+# Starts an update in the background (its process in $pid) and waits until its first event is out.
+start_update_and_wait_for_its_first_event() {
+  wine64 "$rlsvc" update RLTax --install --timeout 60 "${product[@]}" \
+    </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  wait_for_text 'Downloading tax forms' "$work/out" "$pid" || { kill -KILL "$pid"; fail "no event arrived"; }
+}
+
 passed=0
 
 # One Ctrl+C: cancelled, not installed, exit 5, and the wait for the agent is announced.
 scenario 'status mode=0 state=1 channel=""' 20000
-wine64 "$rlsvc" update RLTax --install --timeout 60 "${product[@]}" \
-  </dev/null >"$work/out" 2>"$work/err" &
-pid=$!
-wait_for_text 'Downloading tax forms' "$work/out" "$pid" || { kill -KILL "$pid"; fail "no event arrived"; }
+start_update_and_wait_for_its_first_event
 kill -INT "$pid"
 wait "$pid"
 code=$?
@@ -112,10 +117,7 @@ passed=$((passed + 1))
 # The agent never says idle, so rlsvc waits its 15 s; its client gone without letting go, the
 # agent ends by its watchdog, which leaves the test ample time for the second press.
 scenario '' 8000
-wine64 "$rlsvc" update RLTax --install --timeout 60 "${product[@]}" \
-  </dev/null >"$work/out" 2>"$work/err" &
-pid=$!
-wait_for_text 'Downloading tax forms' "$work/out" "$pid" || { kill -KILL "$pid"; fail "no event arrived"; }
+start_update_and_wait_for_its_first_event
 kill -INT "$pid"
 wait_for_text 'Ctrl+C again ends rlsvc' "$work/out" "$pid" || { kill -KILL "$pid"; fail "no word of the wait"; }
 kill -INT "$pid"
