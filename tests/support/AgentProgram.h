@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <tlhelp32.h>
 
+#include <cwchar>
 #include <string>
 
 #include "ProgramRun.h"
@@ -34,6 +35,15 @@ inline bool LaunchAgent() {
   return process && ::WaitForInputIdle(process.get(), 60000) == 0 && FindAgentWindow() != nullptr;
 }
 
+// Whether `process` runs the agent's program.
+inline bool IsAgentProgram(HANDLE process) {
+  wchar_t path[MAX_PATH];
+  DWORD size = MAX_PATH;
+  if (!::QueryFullProcessImageNameW(process, 0, path, &size)) return false;
+  const wchar_t* name = std::wcsrchr(path, L'\\');
+  return _wcsicmp(name ? name + 1 : path, L"RLDAgent.exe") == 0;
+}
+
 // The process of an agent program by its name, 0 for none.
 inline DWORD FindAgentProcessId() {
   // A failed snapshot is INVALID_HANDLE_VALUE, as for files.
@@ -54,11 +64,15 @@ class AgentProcess {
  public:
   AgentProcess() : window_(FindAgentWindow()) {
     DWORD id = 0;
-    if (!window_ || !::GetWindowThreadProcessId(window_, &id)) id = FindAgentProcessId();
+    const bool byWindow = window_ && ::GetWindowThreadProcessId(window_, &id);
+    if (!byWindow) id = FindAgentProcessId();
     if (id) {
       process_.reset(
           ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id));
     }
+    // Found by name, the process may have ended before it was opened and its id gone to another
+    // one: the handle, which holds the process now, must still name the agent's program.
+    if (process_ && !byWindow && !IsAgentProgram(process_.get())) process_.reset();
   }
   bool found() const noexcept { return process_.valid(); }
   bool waitForExit(DWORD timeoutMs) const {
